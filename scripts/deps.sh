@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tesra needs to build, test and play.
+# Idempotent: only missing packages are installed; nothing is asked.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  cmake ninja-build g++ pkg-config
+  # window, input, rendering, images, text
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+  fonts-comfortaa fonts-dejavu-core
+  # artwork
+  librsvg2-dev libcairo2-dev
+  # audio
+  libopenal-dev libopenal1 libsndfile1-dev
+  # data, network, storage
+  nlohmann-json3-dev libcurl4-openssl-dev libboost-dev libssl-dev libsqlite3-dev
+  # desktop notifications
+  libnotify-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # word lists for the level generator
+  scowl wamerican wamerican-large
+  # asset scripts (sound synthesis and voice lines)
+  sox libsox-fmt-all espeak-ng
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+echo "deps: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

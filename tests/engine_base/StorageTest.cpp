@@ -1,0 +1,97 @@
+#include "engine/storage/Storage.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using engine::AtomicFile;
+using engine::Storage;
+
+namespace {
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/tesra-storage-XXXXXX";
+        path = ::mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+size_t filesIn(const fs::path& dir) {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}));
+}
+
+} // namespace
+
+TEST(AtomicFile, ReplacesWholeFileAndLeavesNoTemporaries) {
+    TempDir dir;
+    const fs::path f = dir.path / "Account";
+    for (bool background : {true, false}) {
+        AtomicFile::setBackgroundSync(background);
+        AtomicFile::write(f, "first version");
+        AtomicFile::write(f, "second");
+        EXPECT_EQ(Storage::readFile(f).value(), "second");
+        AtomicFile::syncAll();
+        EXPECT_EQ(AtomicFile::pendingSyncs(), 0u);
+        EXPECT_EQ(filesIn(dir.path), 1u);
+    }
+    AtomicFile::setBackgroundSync(true);
+}
+
+TEST(AtomicFile, FailureLeavesTargetUntouchedAndNamesThePath) {
+    TempDir dir;
+    const fs::path f = dir.path / "Account";
+    AtomicFile::write(f, "kept");
+    // The target's folder is gone: creating the temporary file must fail.
+    const fs::path missing = dir.path / "no-such-folder" / "Account";
+    try {
+        AtomicFile::write(missing, "lost");
+        FAIL() << "expected an error";
+    } catch (const std::system_error& e) {
+        EXPECT_NE(std::string(e.what()).find("no-such-folder"), std::string::npos);
+    }
+    EXPECT_EQ(Storage::readFile(f).value(), "kept");
+    EXPECT_FALSE(Storage::readFile(missing).has_value());
+}
+
+// A child rewrites a file as fast as it can and is killed at a random moment;
+// the file always holds one complete version, never a mix or an empty file.
+TEST(AtomicFile, KilledWriterLeavesACompleteVersion) {
+    TempDir dir;
+    const fs::path f = dir.path / "prefs";
+    std::mt19937 rng(42);
+    for (int round = 0; round < 20; ++round) {
+        AtomicFile::write(f, std::string(4096, 'a'));
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The parent's sync thread does not exist in the child.
+            AtomicFile::setBackgroundSync(false);
+            for (unsigned i = 0;; ++i) {
+                char c = static_cast<char>('a' + i % 26);
+                AtomicFile::write(f, std::string(4096 + i % 7, c));
+            }
+        }
+        ::usleep(1000 + rng() % 20000);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        const std::string got = Storage::readFile(f).value();
+        ASSERT_GE(got.size(), 4096u);
+        EXPECT_EQ(got.find_first_not_of(got[0]), std::string::npos) << "torn file in round " << round;
+    }
+}
+
+TEST(Storage, DataDirOverrideIsCreated) {
+    TempDir dir;
+    Storage::setDataDir(dir.path / "nested" / "tesra");
+    EXPECT_TRUE(fs::is_directory(Storage::dataDir()));
+    Storage::setDataDir({});
+}
