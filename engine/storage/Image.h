@@ -1,0 +1,38 @@
+#pragma once
+// engine::Image — an RGBA pixel buffer (8 bits per channel, rows top to
+// bottom, no padding), with PNG encoding and decoding through SDL2_image.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // width * height * 4 bytes: R, G, B, A
+
+    Image() = default;
+    // A width x height image, every pixel transparent black.
+    Image(int w, int h);
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    std::uint8_t* pixel(int x, int y) { return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
+    const std::uint8_t* pixel(int x, int y) const {
+        return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+    }
+
+    // PNG bytes of the image (with alpha). Throws std::runtime_error for an
+    // empty image or when the encoder fails.
+    std::string encodePng() const;
+    // The decoded image, or nullopt when the bytes are not an image SDL2_image
+    // can read.
+    static std::optional<Image> decodePng(std::string_view bytes);
+
+    friend bool operator==(const Image&, const Image&) = default;
+};
+
+} // namespace engine
