@@ -29,10 +29,21 @@ void FrameServices::remove(int id) {
 }
 
 void FrameServices::pumpAll() {
-    // A pump may add or remove services: iterate over a copy of the ids.
-    std::vector<int> ids;
+    // A pump may add or remove services: iterate over a copy of the ids. The
+    // copy reuses one buffer, so a steady frame allocates nothing (a nested
+    // pumpAll() from inside a pump gets its own).
+    static std::vector<int> scratch;
+    static int depth = 0;
+    std::vector<int> nested;
+    std::vector<int>& ids = depth == 0 ? scratch : nested;
+    ids.clear();
     for (auto& x : entries()) ids.push_back(x.id);
-    for (int id : ids) {
+    struct Depth {
+        Depth() { ++depth; }
+        ~Depth() { --depth; }
+    } inPump;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const int id = ids[i];
         auto& e = entries();
         auto it = std::find_if(e.begin(), e.end(), [id](const Entry& x) { return x.id == id; });
         if (it != e.end()) {
