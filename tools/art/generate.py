@@ -3,7 +3,8 @@
 region backgrounds (stars, trees, waves), the title logo and the sun-burst
 rays. Everything else in assets/art is edited directly.
 
-    python3 tools/art/generate.py
+    python3 tools/art/generate.py                  # everything
+    python3 tools/art/generate.py orchard abyss    # only the named pieces
 
 Deterministic: the same script writes the same files.
 """
@@ -303,6 +304,351 @@ def aurora():
     svg("aurora", "Region background: northern lights over snowy hills. Full colour, dark region.", defs, body)
 
 
+# ---------------------------------------------------------------- helpers for the later regions
+# These draw with fill-opacity / stroke-opacity rather than opacity: librsvg
+# paints every element that has opacity through an offscreen layer, which
+# is what makes a background with many small translucent shapes slow.
+
+def ridge_d(pts):
+    # The top edge of a hill() as an open path (for lit rims and snow lines).
+    d = f"M{pts[0][0]:.0f} {pts[0][1]:.0f}"
+    for i in range(1, len(pts)):
+        x0, y0 = pts[i - 1]; x1, y1 = pts[i]; mx = (x0 + x1) / 2
+        d += f" C{mx:.0f} {y0:.0f} {mx:.0f} {y1:.0f} {x1:.0f} {y1:.0f}"
+    return d
+
+def fruit_tree(rnd, x, base, s, crown, shade, trunk, fruits):
+    out = f'  <ellipse cx="{x:.0f}" cy="{base+2*s:.0f}" rx="{46*s:.0f}" ry="{9*s:.0f}" fill="#3f7a3a" fill-opacity="0.22"/>\n'
+    out += (f'  <path d="M{x-8*s:.0f} {base:.0f} Q{x-4*s:.0f} {base-40*s:.0f} {x-4*s:.0f} {base-78*s:.0f} H{x+4*s:.0f} '
+            f'Q{x+4*s:.0f} {base-40*s:.0f} {x+8*s:.0f} {base:.0f} Z" fill="{trunk}"/>\n')
+    cy = base - 104 * s
+    lobes = [(0, -22, 40), (-34, 0, 33), (34, 0, 33), (-18, 20, 32), (18, 20, 32)]
+    out += '  <g fill="' + shade + '">' + "".join(f'<circle cx="{x+px*s:.0f}" cy="{cy+py*s+7*s:.0f}" r="{r*s:.0f}"/>' for px, py, r in lobes) + '</g>'
+    out += '<g fill="' + crown + '">' + "".join(f'<circle cx="{x+px*s:.0f}" cy="{cy+py*s:.0f}" r="{r*s:.0f}"/>' for px, py, r in lobes) + '</g>\n'
+    out += f'  <circle cx="{x-16*s:.0f}" cy="{cy-30*s:.0f}" r="{17*s:.0f}" fill="#ffffff" fill-opacity="0.2"/>\n'
+    for _ in range(rnd.randint(6, 8)):
+        a, r = rnd.uniform(0, 2 * math.pi), rnd.uniform(8, 38) * s
+        fx, fy = x + r * math.cos(a) * 1.15, cy + r * math.sin(a) * 0.8 + 4 * s
+        c = rnd.choice(fruits)
+        out += (f'  <circle cx="{fx:.0f}" cy="{fy:.0f}" r="{6.5*s:.1f}" fill="{c}"/>'
+                f'<circle cx="{fx-2*s:.1f}" cy="{fy-2.2*s:.1f}" r="{2*s:.1f}" fill="#ffffff" fill-opacity="0.75"/>\n')
+    return out
+
+def glow(id, cx, cy, r):
+    # What rad(id, ..., cx, cy, r) on a full-picture rect draws, painted only
+    # inside the gradient's own ellipse (rad(id, stops) with the defaults).
+    return f'  <ellipse cx="{cx*W:.0f}" cy="{cy*H:.0f}" rx="{r*W:.0f}" ry="{r*H:.0f}" fill="url(#{id})"/>\n'
+
+def bubble(x, y, r):
+    return (f'  <circle cx="{x:.0f}" cy="{y:.0f}" r="{r:.1f}" fill="#bfeaff" fill-opacity="0.1" stroke="#d8f4ff" stroke-opacity="0.5" stroke-width="{max(1.5, r*0.14):.1f}"/>'
+            f'<circle cx="{x-r*0.35:.1f}" cy="{y-r*0.35:.1f}" r="{r*0.22:.1f}" fill="#ffffff" fill-opacity="0.7"/>\n')
+
+def gull(x, y, s):
+    return (f'  <path d="M{x-16*s:.0f} {y-4*s:.0f} Q{x-8*s:.0f} {y-12*s:.0f} {x:.0f} {y:.0f} Q{x+8*s:.0f} {y-12*s:.0f} {x+16*s:.0f} {y-4*s:.0f}" '
+            f'fill="none" stroke="#5a6f9a" stroke-opacity="0.7" stroke-width="{3.2*s:.1f}" stroke-linecap="round" stroke-linejoin="round"/>\n')
+
+def stars_fo(rnd, n, ymax, color="#ffffff", ymin=0):
+    out = ""
+    for _ in range(n):
+        x, y = rnd.uniform(0, W), rnd.uniform(ymin, ymax)
+        r = rnd.choice([1.6, 2, 2.4, 3, 3.6])
+        out += f'  <circle cx="{x:.0f}" cy="{y:.0f}" r="{r}" fill="{color}" fill-opacity="{rnd.uniform(0.3, 0.9):.2f}"/>\n'
+    return out
+
+def cloud_solid(x, y, s, color):
+    # An opaque cloud in a colour already mixed with the sky behind it.
+    parts = [(0, 0, 46), (44, -22, 56), (96, -6, 44), (132, 10, 32)]
+    c = "".join(f'<circle cx="{x + px*s:.0f}" cy="{y + py*s:.0f}" r="{r*s:.0f}"/>' for px, py, r in parts)
+    return (f'  <g fill="{color}">{c}'
+            f'<rect x="{x-40*s:.0f}" y="{y:.0f}" width="{210*s:.0f}" height="{44*s:.0f}" rx="{22*s:.0f}"/></g>\n')
+
+# ---------------------------------------------------------------- orchard
+def orchard():
+    rnd = random.Random(41)
+    defs = lin("sky", [(0, "#ffbf9e"), (0.42, "#ffe4c8"), (0.68, "#fff5e4")])
+    defs += rad("sun", [(0, "#fff7d8", 0.95), (0.3, "#fff0c8", 0.5), (1, "#fff0c8", 0)])
+    defs += lin("h1", [(0, "#d9e8a6"), (1, "#c8df96")])
+    defs += lin("h2", [(0, "#b4d782"), (1, "#a0cc74")])
+    defs += lin("h3", [(0, "#8cc46a"), (1, "#78b65e")])
+    defs += lin("h4", [(0, "#6aaa55"), (1, "#5a9a4b")])
+    body = '  <rect width="1080" height="1920" fill="url(#sky)"/>\n' + glow("sun", 0.26, 0.3, 0.42)
+    body += '  <circle cx="280" cy="560" r="92" fill="#fff6dc" fill-opacity="0.95"/>\n'
+    body += cloud_solid(640, 300, 1.0, "#fff3e6") + cloud_solid(80, 930, 0.7, "#fff8ee")
+    p, r1 = hill(1270, 40, 1.8, 0.9, "url(#h1)"); body += p
+    for x in range(40, 1080, 74):  # a far row of little trees
+        b = ridge_point(r1, x) + 16
+        body += f'  <rect x="{x-3}" y="{b-26}" width="6" height="26" fill="#b59877"/><circle cx="{x}" cy="{b-34}" r="20" fill="#b3d486"/>\n'
+    p, r2 = hill(1410, 50, 1.5, 2.4, "url(#h2)"); body += p
+    for x in (70, 190, 310, 780, 900, 1020):
+        body += fruit_tree(rnd, x, ridge_point(r2, x) + 22, 0.8, "#7fbf5e", "#6aa94f", "#9c7450", ["#e8475e", "#f0677a", "#e8475e"])
+    p, r3 = hill(1600, 44, 2.0, 1.3, "url(#h3)"); body += p
+    # a low wooden fence along the near hill
+    posts = ""; rail = []
+    for x in range(-20, 1110, 60):
+        b = ridge_point(r3, x) + 40
+        posts += f'<rect x="{x-6}" y="{b-58:.0f}" width="12" height="62" rx="4"/>'
+        rail.append((x, b))
+    for dy in (44, 22):
+        d = "M" + " L".join(f"{x} {b-dy:.0f}" for x, b in rail)
+        body += f'  <path d="{d}" fill="none" stroke="#c79a6c" stroke-width="8" stroke-linecap="round" stroke-linejoin="round"/>\n'
+    body += f'  <g fill="#b98a5e">{posts}</g>\n'
+    for x, s in ((90, 1.35), (995, 1.25)):
+        body += fruit_tree(rnd, x, ridge_point(r3, x) + 70, s, "#69ad52", "#579a45", "#8a6444", ["#e23d55", "#ff7d8f", "#e23d55"])
+    p, r4 = hill(1795, 32, 1.6, 3.0, "url(#h4)"); body += p
+    # fallen fruit and a basket on the grass
+    for _ in range(12):
+        x = rnd.choice([rnd.uniform(20, 330), rnd.uniform(750, 1060)])
+        y = ridge_point(r4, x) + rnd.uniform(30, 100)
+        c = rnd.choice(["#e8475e", "#f0677a", "#d93a52"])
+        body += f'  <circle cx="{x:.0f}" cy="{y:.0f}" r="9" fill="{c}"/><circle cx="{x-3:.0f}" cy="{y-3:.0f}" r="2.6" fill="#ffffff" fill-opacity="0.7"/>\n'
+    bx, by = 860, ridge_point(r4, 860) + 64
+    body += (f'  <ellipse cx="{bx}" cy="{by+32:.0f}" rx="74" ry="10" fill="#3f7a3a" fill-opacity="0.25"/>'
+             f'<path d="M{bx-54} {by-20:.0f} Q{bx} {by-98:.0f} {bx+54} {by-20:.0f}" fill="none" stroke="#a87a4f" stroke-width="9" stroke-linecap="round"/>\n')
+    for fx, fy in ((-30, -24), (-6, -32), (20, -26), (38, -18), (8, -14), (-40, -12)):
+        body += f'  <circle cx="{bx+fx}" cy="{by+fy:.0f}" r="15" fill="#e8475e"/><circle cx="{bx+fx-5}" cy="{by+fy-5:.0f}" r="4" fill="#ffffff" fill-opacity="0.6"/>\n'
+    body += (f'  <path d="M{bx-62} {by-16:.0f} H{bx+62} L{bx+48} {by+32:.0f} H{bx-48} Z" fill="#c98f5a" stroke="#c98f5a" stroke-width="8" stroke-linejoin="round"/>'
+             f'<path d="M{bx-58} {by:.0f} H{bx+58} M{bx-53} {by+16:.0f} H{bx+53}" stroke="#a87345" stroke-width="4"/>\n')
+    svg("orchard", "Region background: an apple orchard on rolling hills in late summer. Full colour, light.", defs, body)
+
+# ---------------------------------------------------------------- volcano
+def volcano():
+    rnd = random.Random(58)
+    defs = lin("sky", [(0, "#140b26"), (0.45, "#2b1238"), (0.66, "#4f1a3e"), (0.8, "#7c2c40")])
+    defs += rad("glow", [(0, "#ff8a3d", 0.55), (0.35, "#ff6a3a", 0.22), (1, "#ff6a3a", 0)])
+    defs += rad("ember", [(0, "#ffb45a", 0.5), (1, "#ffb45a", 0)])
+    defs += rad("smoke", [(0, "#7a3c5e", 0.42), (0.6, "#6a3150", 0.18), (1, "#6a3150", 0)])
+    defs += lin("cone", [(0, "#3a1632"), (0.4, "#2a0f28"), (1, "#1a0a1c")])
+    defs += lin("crater", [(0, "#ffd27a"), (1, "#ff6a3a")])
+    body = '  <rect width="1080" height="1920" fill="url(#sky)"/>\n'
+    body += stars_fo(rnd, 70, 1000)
+    for (x, y, s) in [(150, 240, 1.0), (560, 120, 0.8), (960, 560, 0.8)]:
+        body += twinkle(x, y, s, op=0.8)
+    # the glow only where it shows: a radial fill over the whole picture costs as much as the rest of it
+    body += '  <ellipse cx="778" cy="1152" rx="500" ry="780" fill="url(#glow)"/>\n'
+    # a soft smoke plume drifting up and to the left
+    for dx, dy, r in [(0, -50, 110), (-50, -150, 140), (-130, -250, 160), (-230, -330, 180)]:
+        body += f'  <circle cx="{780+dx}" cy="{1150+dy}" r="{r}" fill="url(#smoke)"/>\n'
+    # far ridges either side
+    body += '  <path d="M-60 1360 C80 1300 200 1290 320 1330 C400 1360 460 1400 520 1460 V1920 H-60 Z" fill="#3b1a3c"/>\n'
+    # the volcano
+    body += ('  <path d="M-60 1700 C120 1640 330 1520 500 1360 C600 1260 660 1190 700 1160 Q780 1136 860 1160 '
+             'C900 1190 960 1260 1020 1330 C1060 1380 1100 1420 1140 1440 V1920 H-60 Z" fill="url(#cone)"/>\n')
+    body += '  <path d="M700 1160 Q780 1136 860 1160 Q780 1178 700 1160 Z" fill="url(#crater)"/>\n'
+    body += ('  <path d="M520 1342 C610 1254 664 1192 700 1162 M860 1162 C902 1194 958 1258 1010 1318" fill="none" stroke="#ff8a50" '
+             'stroke-opacity="0.35" stroke-width="6" stroke-linecap="round"/>\n')
+    body += '  <ellipse cx="780" cy="1158" rx="120" ry="34" fill="#ffb060" fill-opacity="0.22"/>\n'
+    for d in ("M730 1168 C712 1230 690 1290 640 1340 C600 1380 590 1430 560 1480",
+              "M820 1170 C840 1240 880 1290 930 1340 C960 1370 980 1420 1020 1470",
+              "M770 1172 C770 1220 760 1260 742 1300"):
+        body += f'  <path d="{d}" fill="none" stroke="#ff7a3a" stroke-opacity="0.2" stroke-width="24" stroke-linecap="round"/>\n'
+        body += f'  <path d="{d}" fill="none" stroke="#ff8f4a" stroke-opacity="0.85" stroke-width="7" stroke-linecap="round"/>\n'
+    # embers rising from the crater
+    for _ in range(12):
+        x, y = rnd.uniform(640, 940), rnd.uniform(1010, 1140)
+        body += f'  <circle cx="{x:.0f}" cy="{y:.0f}" r="14" fill="url(#ember)"/><circle cx="{x:.0f}" cy="{y:.0f}" r="{rnd.uniform(2.2,3.6):.1f}" fill="#ffc46a" fill-opacity="{rnd.uniform(0.6,0.95):.2f}"/>\n'
+    p, r1 = hill(1620, 50, 1.6, 0.6, "#1e0c1f"); body += p
+    body += f'  <path d="{ridge_d(r1)}" fill="none" stroke="#ff7a4a" stroke-opacity="0.25" stroke-width="5"/>\n'
+    p, r2 = hill(1790, 36, 1.4, 2.8, "#140816"); body += p
+    body += f'  <path d="{ridge_d(r2)}" fill="none" stroke="#ff7a4a" stroke-opacity="0.18" stroke-width="4"/>\n'
+    svg("volcano", "Region background: a volcano glowing softly under a night sky. Full colour, dark region.", defs, body)
+
+# ---------------------------------------------------------------- glacier
+def glacier():
+    rnd = random.Random(73)
+    defs = lin("sky", [(0, "#8fd2de"), (0.45, "#cdeeef"), (0.7, "#f0fbfa")])
+    defs += rad("sun", [(0, "#ffffff", 0.9), (0.3, "#ffffff", 0.4), (1, "#ffffff", 0)])
+    defs += lin("sea", [(0, "#7fd0d6"), (0.3, "#4fb6c4"), (1, "#2a8ea8")])
+    defs += lin("ice", [(0, "#f7fdff"), (1, "#d6f0f5")])
+    defs += lin("face", [(0, "#bfe7ef"), (1, "#93d2e0")])
+    body = '  <rect width="1080" height="1920" fill="url(#sky)"/>\n' + glow("sun", 0.74, 0.26, 0.4)
+    body += '  <circle cx="800" cy="500" r="80" fill="#ffffff" fill-opacity="0.85"/>\n'
+    body += cloud_solid(80, 330, 1.0, "#e6f6f6") + cloud_solid(700, 940, 0.7, "#f3fbfb")
+    # far snowy mountains
+    body += ('  <path d="M-60 1260 L120 1090 L210 1160 L330 1040 L470 1200 L560 1150 L700 1260 Z" fill="#bfe3ea" stroke="#bfe3ea" stroke-width="14" stroke-linejoin="round"/>\n'
+             '  <path d="M560 1260 L720 1120 L800 1170 L920 1060 L1140 1260 Z" fill="#b3dde6" stroke="#b3dde6" stroke-width="14" stroke-linejoin="round"/>\n'
+             '  <path d="M120 1090 L165 1132 L140 1128 L118 1150 L92 1124 L74 1133 Z M330 1040 L378 1095 L350 1090 L326 1112 L300 1086 L282 1094 Z '
+             'M920 1060 L980 1112 L950 1106 L922 1128 L896 1102 L872 1108 Z" fill="#f4fbfd" stroke="#f4fbfd" stroke-width="6" stroke-linejoin="round"/>\n')
+    # the glacier: a broad ice shelf with a faceted cliff face
+    xs = list(range(-60, 1141, 80))
+    tops = [1296 + rnd.uniform(-14, 10) - (26 if i % 4 == 1 else 0) for i, _ in enumerate(xs)]
+    lips = [1334 + rnd.uniform(-6, 6) for _ in xs]
+    shelf = "M-60 1340 " + " ".join(f"L{x} {t:.0f}" for x, t in zip(xs, tops)) + " V1340 Z"
+    body += f'  <path d="{shelf}" fill="url(#ice)" stroke="#f7fdff" stroke-width="10" stroke-linejoin="round"/>\n'
+    face = "M-60 1460 " + " ".join(f"L{x} {l:.0f}" for x, l in zip(xs, lips)) + " V1460 Z"
+    body += f'  <path d="{face}" fill="url(#face)"/>\n'
+    for i in range(0, len(xs) - 1, 2):  # lit facets of the cliff
+        x0, x1 = xs[i], xs[i + 1]
+        body += f'  <path d="M{x0} {lips[i]:.0f} L{x1} {lips[i+1]:.0f} L{x1-12} 1460 L{x0+6} 1460 Z" fill="#ffffff" fill-opacity="0.28"/>\n'
+    body += '  <path d="' + "M-60 " + " L".join(f"{x} {l+4:.0f}" for x, l in zip(xs, lips)).replace("-60 ", "", 1) + '" fill="none" stroke="#86c8d9" stroke-opacity="0.7" stroke-width="6" stroke-linejoin="round"/>\n'
+    body += '  <rect y="1456" width="1080" height="464" fill="url(#sea)"/>\n'
+    body += '  <rect y="1456" width="1080" height="6" fill="#ffffff" fill-opacity="0.55"/>\n'
+    for i in range(14):  # ripples, wider towards the viewer
+        y = 1490 + i * i * 2.1 + rnd.uniform(-6, 6)
+        x = rnd.uniform(-40, 1000); w = 60 + i * 10
+        body += f'  <path d="M{x:.0f} {y:.0f} q{w/4:.0f} -{5+i*0.4:.0f} {w/2:.0f} 0 t{w/2:.0f} 0" fill="none" stroke="#ffffff" stroke-opacity="{0.5 - i*0.02:.2f}" stroke-width="{3+i*0.25:.1f}" stroke-linecap="round"/>\n'
+    def berg(x, y, s):
+        top = f"M{x-70*s:.0f} {y:.0f} L{x-46*s:.0f} {y-62*s:.0f} L{x-8*s:.0f} {y-96*s:.0f} L{x+30*s:.0f} {y-70*s:.0f} L{x+72*s:.0f} {y-30*s:.0f} L{x+82*s:.0f} {y:.0f} Z"
+        lit = f"M{x-46*s:.0f} {y-62*s:.0f} L{x-8*s:.0f} {y-96*s:.0f} L{x-2*s:.0f} {y:.0f} L{x-70*s:.0f} {y:.0f} Z"
+        under = f"M{x-70*s:.0f} {y:.0f} L{x+82*s:.0f} {y:.0f} L{x+50*s:.0f} {y+40*s:.0f} L{x-40*s:.0f} {y+46*s:.0f} Z"
+        return (f'  <path d="{under}" fill="#9fe0e6" fill-opacity="0.45" stroke="#9fe0e6" stroke-opacity="0.45" stroke-width="8" stroke-linejoin="round"/>\n'
+                f'  <path d="{top}" fill="#c4e9f1" stroke="#c4e9f1" stroke-width="8" stroke-linejoin="round"/>'
+                f'<path d="{lit}" fill="#f6fdff" stroke="#f6fdff" stroke-width="8" stroke-linejoin="round"/>\n'
+                f'  <rect x="{x-76*s:.0f}" y="{y-2:.0f}" width="{164*s:.0f}" height="5" rx="2.5" fill="#ffffff" fill-opacity="0.7"/>\n')
+    body += berg(120, 1640, 1.1) + berg(950, 1590, 0.8) + berg(880, 1830, 1.4)
+    # a floe in the foreground, bottom left
+    body += '  <path d="M-60 1820 C40 1790 200 1790 330 1820 C380 1834 410 1860 420 1920 H-60 Z" fill="#eaf8fb"/>\n'
+    body += '  <path d="M-60 1860 C60 1840 220 1846 340 1870 C380 1880 400 1900 410 1920 H-60 Z" fill="#c9ebf2"/>\n'
+    svg("glacier", "Region background: a glacier and icebergs on a still, cold sea. Full colour, light.", defs, body)
+
+# ---------------------------------------------------------------- canyon
+def canyon():
+    rnd = random.Random(88)
+    defs = lin("sky", [(0, "#9aa6e4"), (0.38, "#dcb6d8"), (0.58, "#ffc9ad"), (0.7, "#ffdcaa")])
+    defs += rad("sun", [(0, "#fff1c8", 0.95), (0.3, "#ffe0a8", 0.5), (1, "#ffe0a8", 0)])
+    defs += lin("river", [(0, "#b9d6ee"), (1, "#7fb0da")])
+    body = '  <rect width="1080" height="1920" fill="url(#sky)"/>\n' + glow("sun", 0.3, 0.62, 0.42)
+    body += '  <circle cx="320" cy="1190" r="120" fill="#fff0c4" fill-opacity="0.95"/>\n'
+    body += twinkle(880, 300, 0.9, op=0.85) + twinkle(180, 180, 0.6, op=0.7)
+    body += '  <g fill="#ffffff" fill-opacity="0.35"><rect x="600" y="520" width="340" height="20" rx="10"/><rect x="680" y="560" width="260" height="16" rx="8"/><rect x="90" y="980" width="260" height="16" rx="8"/></g>\n'
+    def mesa(xl, xr, top, base, slope, fill, band):
+        # flat-topped butte: steep sides, with a few lit and shaded bands of rock
+        d = f"M{xl-slope:.0f} {base} L{xl:.0f} {top} L{xr:.0f} {top} L{xr+slope:.0f} {base} Z"
+        out = f'  <path d="{d}" fill="{fill}" stroke="{fill}" stroke-width="12" stroke-linejoin="round"/>\n'
+        for f in (0.18, 0.42, 0.7):
+            y0 = top + (base - top) * f; y1 = y0 + (base - top) * 0.07
+            k0 = slope * (y0 - top) / (base - top); k1 = slope * (y1 - top) / (base - top)
+            out += f'  <path d="M{xl-k0:.0f} {y0:.0f} H{xr+k0:.0f} L{xr+k1:.0f} {y1:.0f} H{xl-k1:.0f} Z" fill="{band}" fill-opacity="0.5"/>\n'
+        return out
+    body += mesa(560, 900, 1150, 1320, 50, "#e9ad93", "#f3c6aa") + mesa(-40, 160, 1190, 1320, 40, "#e9ad93", "#f3c6aa")
+    body += mesa(700, 760, 1090, 1320, 18, "#e4a088", "#f3c6aa")
+    p, _ = hill(1320, 10, 1.0, 0.0, "#e7a088"); body += p
+    body += mesa(-80, 300, 1250, 1480, 70, "#d9785a", "#e99a78") + mesa(800, 1180, 1280, 1480, 70, "#d9785a", "#e99a78")
+    p, _ = hill(1470, 14, 1.2, 1.0, "#d27255"); body += p
+    # a river winding out between two stepped canyon walls
+    body += '  <path d="M530 1590 Q550 1584 568 1592 C630 1680 720 1800 780 1920 H300 C380 1800 470 1680 530 1590 Z" fill="url(#river)"/>\n'
+    body += '  <path d="M500 1660 q40 -10 80 0 M470 1740 q50 -12 100 0 M560 1800 q50 -12 100 0 M440 1860 q60 -14 120 0" fill="none" stroke="#ffffff" stroke-opacity="0.55" stroke-width="4" stroke-linecap="round"/>\n'
+    walls = [("M-60 1540 H180 L198 1610 H240 L262 1700 H300 L326 1820 L346 1920 H-60 Z", "M-60 1540 H180 M198 1610 H240 M262 1700 H300", -20),
+             ("M1140 1520 H904 L886 1590 H846 L824 1680 H790 L764 1800 L742 1920 H1140 Z", "M1140 1520 H904 M886 1590 H846 M824 1680 H790", 20)]
+    for d, tops, shift in walls:
+        # the darker copy shows as the shaded faces that look onto the river
+        body += f'  <path d="{d}" fill="#98402f" stroke="#98402f" stroke-width="10" stroke-linejoin="round"/>\n'
+        body += f'  <g transform="translate({shift} 0)"><path d="{d}" fill="#b9543f" stroke="#b9543f" stroke-width="10" stroke-linejoin="round"/>'
+        body += f'<path d="{tops}" fill="none" stroke="#e88a66" stroke-width="9" stroke-linecap="round"/></g>\n'
+    body += ('  <path d="M-60 1650 H150 M-60 1760 H230 M-60 1870 H290 M1140 1630 H930 M1140 1740 H850 M1140 1860 H800" '
+             'fill="none" stroke="#9c4436" stroke-opacity="0.45" stroke-width="6" stroke-linecap="round"/>\n')
+    svg("canyon", "Region background: red rock buttes and a river canyon at dusk. Full colour, light.", defs, body)
+
+# ---------------------------------------------------------------- harbor
+def harbor():
+    rnd = random.Random(96)
+    defs = lin("sky", [(0, "#9fc3f3"), (0.45, "#d6e6fa"), (0.66, "#fdf0e2")])
+    defs += rad("sun", [(0, "#fff6dc", 0.9), (0.3, "#fff0cc", 0.45), (1, "#fff0cc", 0)])
+    defs += lin("sea", [(0, "#8fbef0"), (0.3, "#5d92e0"), (1, "#3a63c2")])
+    defs += rad("halo", [(0, "#fff6c8", 0.6), (0.4, "#fff6c8", 0.25), (1, "#fff6c8", 0)])
+    body = '  <rect width="1080" height="1920" fill="url(#sky)"/>\n' + glow("sun", 0.3, 0.62, 0.4)
+    body += '  <circle cx="330" cy="1180" r="110" fill="#fff4d6" fill-opacity="0.9"/>\n'
+    body += cloud_solid(620, 260, 1.0, "#eaf2fc") + cloud_solid(60, 880, 0.7, "#f7f4f2")
+    body += gull(820, 1060, 1.0) + gull(880, 1020, 0.8) + gull(200, 1100, 0.7)
+    # a far headland with a little town
+    body += '  <path d="M-60 1250 V1170 C40 1150 120 1120 220 1130 C300 1140 360 1190 420 1250 Z" fill="#a9c1e6"/>\n'
+    houses = [(20, 1150, 46, 40, "#f4d9c6"), (70, 1138, 40, 52, "#fbe9d8"), (116, 1134, 48, 44, "#f7c9c4"), (170, 1138, 40, 40, "#fbe9d8"), (214, 1148, 44, 36, "#f3d4b6")]
+    for x, y, w, h, c in houses:
+        body += (f'  <rect x="{x}" y="{y}" width="{w}" height="{h}" fill="{c}"/>'
+                 f'<path d="M{x-4} {y} L{x+w/2:.0f} {y-22} L{x+w+4} {y} Z" fill="#d9787a" stroke="#d9787a" stroke-width="4" stroke-linejoin="round"/>'
+                 f'<rect x="{x+w/2-6:.0f}" y="{y+12}" width="12" height="14" rx="3" fill="#7d95c8"/>\n')
+    body += '  <path d="M-60 1252 V1210 C60 1200 200 1210 300 1252 Z" fill="#94b0de"/>\n'
+    body += '  <rect y="1250" width="1080" height="670" fill="url(#sea)"/>\n'
+    body += '  <rect y="1250" width="1080" height="6" fill="#ffffff" fill-opacity="0.5"/>\n'
+    for i in range(8):  # sun path on the water
+        y = 1270 + i * 24; w = 150 - i * 13
+        body += f'  <rect x="{330-w/2:.0f}" y="{y}" width="{w:.0f}" height="6" rx="3" fill="#fff4d6" fill-opacity="{0.7 - i*0.07:.2f}"/>\n'
+    for i in range(16):
+        y = 1290 + i * i * 2.2 + rnd.uniform(-8, 8)
+        x = rnd.uniform(-40, 1000); w = 60 + i * 10
+        body += f'  <path d="M{x:.0f} {y:.0f} q{w/4:.0f} -{6+i*0.4:.0f} {w/2:.0f} 0 t{w/2:.0f} 0" fill="none" stroke="#ffffff" stroke-opacity="{0.5 - i*0.015:.2f}" stroke-width="{3+i*0.25:.1f}" stroke-linecap="round"/>\n'
+    def boat(x, y, s, hull, sail, stripe):
+        return (f'  <path d="M{x-70*s:.0f} {y-20*s:.0f} H{x+76*s:.0f} Q{x+60*s:.0f} {y+14*s:.0f} {x+40*s:.0f} {y+16*s:.0f} H{x-44*s:.0f} Q{x-62*s:.0f} {y+10*s:.0f} {x-70*s:.0f} {y-20*s:.0f} Z" fill="{hull}" stroke="{hull}" stroke-width="{6*s:.0f}" stroke-linejoin="round"/>'
+                f'<rect x="{x-3*s:.0f}" y="{y-170*s:.0f}" width="{6*s:.0f}" height="{150*s:.0f}" fill="#7a5a44"/>'
+                f'<path d="M{x+8*s:.0f} {y-164*s:.0f} Q{x+70*s:.0f} {y-90*s:.0f} {x+66*s:.0f} {y-34*s:.0f} H{x+8*s:.0f} Z" fill="{sail}" stroke="{sail}" stroke-width="{5*s:.0f}" stroke-linejoin="round"/>'
+                f'<path d="M{x-8*s:.0f} {y-140*s:.0f} L{x-8*s:.0f} {y-34*s:.0f} H{x-58*s:.0f} Z" fill="{sail}" stroke="{sail}" stroke-width="{5*s:.0f}" stroke-linejoin="round"/>'
+                f'<path d="M{x-68*s:.0f} {y-10*s:.0f} H{x+70*s:.0f}" stroke="{stripe}" stroke-width="{7*s:.0f}"/>'
+                f'<path d="M{x-60*s:.0f} {y+24*s:.0f} q{30*s:.0f} -{8*s:.0f} {60*s:.0f} 0 t{60*s:.0f} 0" fill="none" stroke="#ffffff" stroke-opacity="0.55" stroke-width="{4*s:.0f}" stroke-linecap="round"/>\n')
+    body += boat(560, 1300, 0.6, "#f4f1ea", "#ffffff", "#ef6a6a") + boat(140, 1560, 1.0, "#ef6a6a", "#fff8ec", "#ffffff")
+    # the lighthouse on its rocks, right
+    body += '  <path d="M720 1920 C740 1800 810 1746 900 1738 C990 1730 1060 1756 1140 1774 V1920 Z" fill="#6d7fae"/>\n'
+    body += '  <path d="M780 1920 C810 1840 870 1810 940 1810 C1010 1810 1080 1830 1140 1850 V1920 Z" fill="#5a6a9a"/>\n'
+    lx, lb, lt = 930, 1750, 1400
+    def tx(y, half0=62, half1=40):  # half width of the tapered tower at height y
+        return half0 + (half1 - half0) * (lb - y) / (lb - lt)
+    body += f'  <path d="M{lx-tx(lb):.0f} {lb} L{lx-tx(lt):.0f} {lt} H{lx+tx(lt):.0f} L{lx+tx(lb):.0f} {lb} Z" fill="#fbf6ee"/>\n'
+    for y0 in (1450, 1560, 1670):
+        y1 = y0 + 54
+        body += f'  <path d="M{lx-tx(y1):.0f} {y1} L{lx-tx(y0):.0f} {y0} H{lx+tx(y0):.0f} L{lx+tx(y1):.0f} {y1} Z" fill="#ef5a62"/>\n'
+    body += f'  <path d="M{lx+6:.0f} {lb} L{lx+6:.0f} {lt} H{lx+tx(lt):.0f} L{lx+tx(lb):.0f} {lb} Z" fill="#3a4a8a" fill-opacity="0.12"/>\n'
+    body += (f'  <rect x="{lx-58}" y="{lt-14}" width="116" height="18" rx="6" fill="#3f4f86"/>'
+             f'<rect x="{lx-34}" y="{lt-80}" width="68" height="66" rx="8" fill="#fff2b8"/>'
+             f'<path d="M{lx-34} {lt-62} H{lx+34} M{lx} {lt-80} V{lt-14}" stroke="#3f4f86" stroke-width="5"/>'
+             f'<path d="M{lx-44} {lt-80} Q{lx} {lt-138} {lx+44} {lt-80} Z" fill="#ef5a62"/>'
+             f'<circle cx="{lx}" cy="{lt-132}" r="8" fill="#3f4f86"/>\n')
+    body += f'  <circle cx="{lx}" cy="{lt-48}" r="110" fill="url(#halo)"/>\n'
+    body += f'  <rect x="{lx-20}" y="{lb-90}" width="40" height="70" rx="20" fill="#3f4f86"/>\n'
+    svg("harbor", "Region background: a quiet harbour with sailing boats and a lighthouse. Full colour, light.", defs, body)
+
+# ---------------------------------------------------------------- abyss
+def abyss():
+    rnd = random.Random(112)
+    defs = lin("sky", [(0, "#17678c"), (0.28, "#0f476c"), (0.62, "#0a2c50"), (1, "#061a32")])
+    defs += lin("ray", [(0, "#bff0ff", 0.22), (1, "#bff0ff", 0)])
+    defs += rad("glint", [(0, "#7ff0ff", 0.5), (1, "#7ff0ff", 0)])
+    body = '  <rect width="1080" height="1920" fill="url(#sky)"/>\n'
+    # light from the surface falling in soft shafts
+    for x0, w0, x1, w1, ybot in [(120, 70, 40, 220, 1300), (380, 50, 430, 180, 1200), (620, 90, 760, 260, 1400), (900, 60, 1060, 200, 1250)]:
+        body += f'  <path d="M{x0-w0/2:.0f} -20 L{x0+w0/2:.0f} -20 L{x1+w1/2:.0f} {ybot} L{x1-w1/2:.0f} {ybot} Z" fill="url(#ray)"/>\n'
+    body += '  <path d="M-20 28 q60 -22 120 0 t120 0 t120 0 t120 0 t120 0 t120 0 t120 0 t120 0 t120 0 t120 0 V-20 H-20 Z" fill="#bff0ff" fill-opacity="0.14"/>\n'
+    # drifting plankton
+    for _ in range(44):
+        x, y = rnd.uniform(0, W), rnd.uniform(120, 1750)
+        body += f'  <circle cx="{x:.0f}" cy="{y:.0f}" r="{rnd.choice([1.6, 2, 2.6])}" fill="#a8f0ff" fill-opacity="{rnd.uniform(0.25, 0.7):.2f}"/>\n'
+    # a far school of fish
+    for i in range(9):
+        fx, fy = 760 + (i % 3) * 46 + (i // 3) * 20, 1120 + (i // 3) * 30 + (i % 2) * 8
+        body += f'  <path d="M{fx} {fy} q14 -10 28 0 q-14 10 -28 0 Z M{fx+26} {fy} l12 -8 v16 Z" fill="#2a6f98" fill-opacity="0.8"/>\n'
+    # sea floor and rocks
+    p, r1 = hill(1560, 60, 1.4, 0.7, "#0c2a4a"); body += p
+    def kelp(x, base, h, sway, c, w):
+        d = f"M{x} {base}"
+        n = 5
+        for i in range(1, n + 1):
+            y = base - h * i / n; xx = x + sway * (1 if i % 2 else -1)
+            d += f" Q{xx:.0f} {y + h/(2*n):.0f} {x + sway*0.2*i:.0f} {y:.0f}"
+        out = f'  <path d="{d}" fill="none" stroke="{c}" stroke-width="{w}" stroke-linecap="round"/>\n'
+        for i in range(1, n):
+            y = base - h * i / n; xx = x + sway * 0.2 * i
+            side = 1 if i % 2 else -1
+            out += f'  <path d="M{xx:.0f} {y:.0f} q{side*30:.0f} -6 {side*44:.0f} -30 q{-side*26:.0f} 4 {-side*44:.0f} 30 Z" fill="{c}"/>\n'
+        return out
+    for x, h, s in ((60, 520, 26), (140, 380, -22), (960, 480, -26), (1030, 340, 20)):
+        body += kelp(x, ridge_point(r1, x) + 40, h, s, "#13545a", 12)
+    p, r2 = hill(1720, 50, 1.8, 2.2, "#0a2240"); body += p
+    def coral(x, base, s, c):
+        d = (f"M{x} {base} V{base-60*s:.0f} M{x} {base-30*s:.0f} Q{x-30*s:.0f} {base-40*s:.0f} {x-34*s:.0f} {base-80*s:.0f} "
+             f"M{x} {base-44*s:.0f} Q{x+28*s:.0f} {base-56*s:.0f} {x+30*s:.0f} {base-96*s:.0f} M{x-20*s:.0f} {base-52*s:.0f} Q{x-6*s:.0f} {base-74*s:.0f} {x-8*s:.0f} {base-100*s:.0f}")
+        return f'  <path d="{d}" fill="none" stroke="{c}" stroke-width="{11*s:.0f}" stroke-linecap="round"/>\n'
+    body += coral(200, ridge_point(r2, 200) + 30, 1.2, "#4a3a78") + coral(880, ridge_point(r2, 880) + 30, 1.4, "#3d4f86") + coral(980, ridge_point(r2, 980) + 40, 0.9, "#4a3a78")
+    p, r3 = hill(1850, 30, 1.5, 0.4, "#071a32"); body += p
+    for _ in range(10):  # glowing specks on the floor
+        x = rnd.uniform(20, 1060); y = ridge_point(r3, x) + rnd.uniform(20, 60)
+        body += f'  <circle cx="{x:.0f}" cy="{y:.0f}" r="12" fill="url(#glint)"/><circle cx="{x:.0f}" cy="{y:.0f}" r="2.6" fill="#9ff4ff"/>\n'
+    # bubbles rising at either side
+    for cx, y0 in ((70, 1500), (1010, 1440), (170, 900)):
+        y = y0
+        for i in range(7):
+            r = rnd.uniform(5, 16) * (1 - i * 0.06)
+            body += bubble(cx + rnd.uniform(-18, 18) + math.sin(i) * 12, y, r)
+            y -= rnd.uniform(50, 90)
+    svg("abyss", "Region background: the deep sea, with light falling from the surface and rising bubbles. Full colour, dark region.", defs, body)
+
+
 # ---------------------------------------------------------------- logo
 def logo():
     tiles = [
@@ -358,6 +704,16 @@ def rays():
 </svg>
 ''')
 
+ALL = (meadow, lagoon, dunes, pines, peaks, blossom, night, aurora,
+       orchard, volcano, glacier, canyon, harbor, abyss, logo, rays)
+
 if __name__ == "__main__":
-    for f in (meadow, lagoon, dunes, pines, peaks, blossom, night, aurora, logo, rays):
-        f()
+    import sys
+    # With names (python3 tools/art/generate.py orchard abyss) only those are written.
+    wanted = sys.argv[1:]
+    unknown = set(wanted) - {f.__name__ for f in ALL}
+    if unknown:
+        sys.exit("unknown: " + ", ".join(sorted(unknown)))
+    for f in ALL:
+        if not wanted or f.__name__ in wanted:
+            f()

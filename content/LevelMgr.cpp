@@ -1,0 +1,278 @@
+#include "content/LevelMgr.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "content/ContentError.h"
+#include "content/WordsConverter.h"
+#include "core/Errors.h"
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+// A property name as the reader compares it: field names match regardless of case.
+std::string folded(std::string_view name) {
+    std::string out(name);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Where in the file a value sits, for the error message.
+struct Where {
+    int region = -1;
+    std::string regionName;
+    int level = -1;
+    int position = -1;
+
+    std::string text() const {
+        std::string s;
+        if (region >= 0) {
+            s = "region " + std::to_string(region);
+            if (!regionName.empty()) s += " \"" + regionName + "\"";
+        }
+        if (level >= 0)
+            s += ", level " + std::to_string(level) + " (playlist position " +
+                 std::to_string(position) + ")";
+        return s;
+    }
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view file) : _file(file) {}
+
+    [[noreturn]] void fail(const std::string& reason) const {
+        const std::string where = _where.text();
+        throw ContentFileError(_file, where.empty() ? reason : where + ": " + reason);
+    }
+
+    std::string str(const json& v, std::string_view field) const {
+        if (!v.is_string()) fail("\"" + std::string(field) + "\" is not a string");
+        return v.get<std::string>();
+    }
+
+    int integer(const json& v, std::string_view field) const {
+        if (v.is_number_integer()) {
+            const auto n = v.get<long long>();
+            if (n >= INT32_MIN && n <= INT32_MAX) return static_cast<int>(n);
+        } else if (v.is_number_float()) {
+            const double d = v.get<double>();
+            if (d >= INT32_MIN && d <= INT32_MAX && d == static_cast<double>(static_cast<long long>(d)))
+                return static_cast<int>(d);
+        }
+        fail("\"" + std::string(field) + "\" is not an integer");
+    }
+
+    // Fills `gift` from an object; absent fields keep their values.
+    void gift(const json& v, Gift& gift, std::string_view field) const {
+        if (!v.is_object()) fail("\"" + std::string(field) + "\" is not an object");
+        for (const auto& [key, value] : v.items()) {
+            if (value.is_null()) continue;
+            const std::string k = folded(key);
+            if (k == "key")
+                gift.key = str(value, "key");
+            else if (k == "val")
+                gift.val = integer(value, "val");
+        }
+    }
+
+    void level(const json& v, Level& level) const {
+        if (!v.is_object()) fail("the level is not an object");
+        for (const auto& [key, value] : v.items()) {
+            if (value.is_null()) continue;
+            const std::string k = folded(key);
+            if (k == "letters") {
+                level.letters = str(value, "letters");
+            } else if (k == "version") {
+                level.version = integer(value, "version");
+            } else if (k == "words") {
+                try {
+                    level.words = WordsConverter::ReadJson(value);
+                } catch (const std::invalid_argument& e) {
+                    fail(e.what());
+                }
+            }
+        }
+    }
+
+    void region(const json& v, Region& region) {
+        if (!v.is_object()) fail("the region is not an object");
+        // The name first, so that errors further down can say which region.
+        for (const auto& [key, value] : v.items())
+            if (folded(key) == "name" && value.is_string()) _where.regionName = value.get<std::string>();
+        for (const auto& [key, value] : v.items()) {
+            if (value.is_null()) continue; // keeps the default
+            const std::string k = folded(key);
+            if (k == "name") {
+                region.name = str(value, "name");
+            } else if (k == "background") {
+                region.background = str(value, "background");
+            } else if (k == "colortheme") {
+                region.colorTheme = str(value, "colorTheme");
+            } else if (k == "mode") {
+                region.mode = str(value, "mode");
+            } else if (k == "gift") {
+                region.gift = Gift{};
+                gift(value, region.gift, "gift");
+            } else if (k == "dailyrewards") {
+                if (!value.is_array()) fail("\"dailyRewards\" is not an array");
+                // The file's entries come after the six default prizes.
+                for (const auto& entry : value) {
+                    Gift g;
+                    if (!entry.is_null()) gift(entry, g, "dailyRewards");
+                    region.dailyRewards.push_back(g);
+                }
+            } else if (k == "levels") {
+                if (!value.is_array()) fail("\"levels\" is not an array");
+                region.levels.clear();
+                region.levels.reserve(value.size());
+                for (const auto& entry : value) {
+                    _where.level = static_cast<int>(region.levels.size());
+                    _where.position = _position + _where.level;
+                    Level l;
+                    this->level(entry, l);
+                    region.levels.push_back(std::move(l));
+                }
+                _where.level = -1;
+            }
+        }
+        _position += static_cast<int>(region.levels.size());
+    }
+
+    LevelMgr::RegionList playlist(std::string_view text) {
+        json doc;
+        try {
+            doc = json::parse(text.begin(), text.end());
+        } catch (const json::parse_error& e) {
+            // "[json.exception.parse_error.101] parse error at line 3, column 7: ..."
+            std::string what = e.what();
+            const auto p = what.find("] ");
+            fail("not valid JSON (" + (p == std::string::npos ? what : what.substr(p + 2)) + ")");
+        }
+        if (!doc.is_array()) fail("the file is not a JSON array of regions");
+        LevelMgr::RegionList regions;
+        regions.reserve(doc.size());
+        for (const auto& entry : doc) {
+            _where = Where{};
+            _where.region = static_cast<int>(regions.size());
+            auto r = std::make_shared<Region>();
+            region(entry, *r);
+            regions.push_back(std::move(r));
+        }
+        return regions;
+    }
+
+private:
+    std::string _file;
+    Where _where;
+    int _position = 0;
+};
+
+} // namespace
+
+LevelMgr::RegionList LevelMgr::ParsePlaylistFile(std::string_view text, std::string_view fileName) {
+    return Reader(fileName).playlist(text);
+}
+
+void LevelMgr::ExtractLevels(const std::string& playlistKey, const RegionList& regionData,
+                             bool allowOverlay, std::optional<std::string> overlayKey) {
+    Playlist list;
+    list.regions = regionData;
+    for (const auto& region : regionData) {
+        region->firstLevel = static_cast<int>(list.levels.size());
+        for (Level& level : region->levels) {
+            level.region = region.get();
+            level.overlayKey = overlayKey;
+            list.levels.push_back(&level);
+        }
+    }
+    const auto existing = _playlists.find(playlistKey);
+    if (existing != _playlists.end()) {
+        if (!allowOverlay)
+            throw Pellix::InvalidOperationError(
+                "Cannot extract levels into an existing playlist key unless allowOverlay is true.");
+        Playlist& old = existing->second;
+        const size_t newLength = list.levels.size();
+        if (newLength < old.levels.size()) {
+            const auto kept = old.levels.begin() + static_cast<std::ptrdiff_t>(newLength);
+            list.levels.insert(list.levels.end(), kept, old.levels.end());
+            // The kept levels still point at their regions: keep those alive.
+            for (const auto& r : old.regions) {
+                const bool used = std::any_of(kept, old.levels.end(),
+                                              [&](const Level* l) { return l->region == r.get(); });
+                if (used && std::find(list.regions.begin(), list.regions.end(), r) == list.regions.end())
+                    list.regions.push_back(r);
+            }
+        }
+        _playlists.erase(existing);
+    }
+    _playlists.emplace(playlistKey, std::move(list));
+}
+
+void LevelMgr::BeginPlaylistsLoad() { _playlists.clear(); }
+
+void LevelMgr::RemovePlaylist(const std::string& playlistKey) { _playlists.erase(playlistKey); }
+
+void LevelMgr::LoadPlaylistText(const std::string& playlistKey, std::string_view fileBasename,
+                                std::string_view text, bool allowOverlay,
+                                std::optional<std::string> overlayKey) {
+    ExtractLevels(playlistKey, ParsePlaylistFile(text, fileBasename), allowOverlay,
+                  std::move(overlayKey));
+}
+
+void LevelMgr::CompletePlaylistsLoad() {
+    _loadedPlaylists = true;
+    _initialized = true;
+    std::vector<Action> actions;
+    actions.swap(_bufferedActions);
+    for (auto& action : actions) action(*this);
+    OnPlaylistsLoad.fire(true);
+}
+
+void LevelMgr::OnReady(Action action) {
+    if (_initialized)
+        action(*this);
+    else
+        _bufferedActions.push_back(std::move(action));
+}
+
+const LevelMgr::Playlist& LevelMgr::_playlist(const std::string& key) const {
+    const auto it = _playlists.find(key);
+    if (it == _playlists.end())
+        throw std::out_of_range("The given key '" + key + "' was not present in the dictionary.");
+    return it->second;
+}
+
+int LevelMgr::ClampLevelId(const std::string& playlist, int levelId) const {
+    const int count = static_cast<int>(_playlist(playlist).levels.size());
+    return std::max(std::min(levelId, count - 1), 0);
+}
+
+const Level& LevelMgr::GetLevel(const std::string& playlist, int levelId) const {
+    const Playlist& list = _playlist(playlist);
+    if (list.levels.empty())
+        throw std::out_of_range("The playlist '" + playlist + "' has no levels.");
+    return *list.levels[static_cast<size_t>(ClampLevelId(playlist, levelId))];
+}
+
+const Region& LevelMgr::GetRegion(const std::string& playlist, int levelId) const {
+    return *GetLevel(playlist, levelId).region;
+}
+
+int LevelMgr::LastLevel(const std::string& playlist) const {
+    return static_cast<int>(_playlist(playlist).levels.size()) - 1;
+}
+
+const LevelMgr::RegionList& LevelMgr::Regions(const std::string& playlist) const {
+    return _playlist(playlist).regions;
+}
+
+std::optional<std::string> LevelMgr::GetPuzzleType(int puzzleTypeNumber) {
+    for (const auto& [key, value] : PUZZLE_TYPES)
+        if (value == puzzleTypeNumber) return key;
+    return std::nullopt;
+}

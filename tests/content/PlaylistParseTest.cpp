@@ -1,0 +1,158 @@
+// Reading playlist files: regions, levels, gifts, words, and the errors a
+// broken file raises.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "content/ContentError.h"
+#include "content/LevelMgr.h"
+#include "content/WordsConverter.h"
+#include "core/Errors.h"
+
+namespace {
+
+std::string level(const std::string& letters) {
+    return R"({"letters":")" + letters + R"(","words":{")" + letters + R"(":[0,0,0]},"version":1})";
+}
+
+std::string region(const std::string& name, int levels) {
+    std::string s = R"({"name":")" + name + R"(","background":"bg.png","colorTheme":"ff8800","mode":"light","levels":[)";
+    for (int i = 0; i < levels; ++i) s += (i ? "," : "") + level("ABC");
+    return s + "]}";
+}
+
+TEST(PlaylistParse, RegionsAreFlattenedWithFirstLevelsAndIds) {
+    LevelMgr mgr;
+    mgr.LoadPlaylistText("Campaign", "Campaign.playlist.json",
+                         "[" + region("One", 3) + "," + region("Two", 4) + "]", false, {});
+    const auto& regions = mgr.Regions("Campaign");
+    ASSERT_EQ(regions.size(), 2u);
+    EXPECT_EQ(regions[0]->firstLevel, 0);
+    EXPECT_EQ(regions[1]->firstLevel, 3);
+    EXPECT_EQ(mgr.LastLevel("Campaign"), 6);
+    EXPECT_EQ(mgr.GetRegion("Campaign", 2).name, "One");
+    EXPECT_EQ(mgr.GetRegion("Campaign", 3).name, "Two");
+    EXPECT_EQ(mgr.GetRegion("Campaign", 6).name, "Two");
+    EXPECT_EQ(&mgr.GetLevel("Campaign", 4), &regions[1]->levels[1]);
+    EXPECT_FALSE(mgr.GetLevel("Campaign", 0).overlayKey.has_value());
+}
+
+TEST(PlaylistParse, NamesMatchRegardlessOfCaseAndUnknownPropertiesAreIgnored) {
+    const auto regions = LevelMgr::ParsePlaylistFile(R"([{
+        "NAME": "Coral Bay", "Background": "lagoon.png", "COLORTHEME": "1a9bd7", "Mode": "dark",
+        "firstLevel": 99, "comment": {"anything": [1, 2]}, "Gift": {"KEY": "multi_tip", "Val": 2},
+        "LEVELS": [{"LETTERS": "TAC", "Version": 3, "WORDS": {"cat": [0, 0, 0]}, "extra": true}]
+    }])");
+    ASSERT_EQ(regions.size(), 1u);
+    const Region& r = *regions[0];
+    EXPECT_EQ(r.name, "Coral Bay");
+    EXPECT_EQ(r.background, "lagoon.png");
+    EXPECT_EQ(r.colorTheme, "1a9bd7");
+    EXPECT_TRUE(r.IsDark());
+    EXPECT_EQ(r.firstLevel, 0); // computed on extraction, never read
+    EXPECT_EQ(r.gift, (Gift{"multi_tip", 2}));
+    ASSERT_EQ(r.levels.size(), 1u);
+    EXPECT_EQ(r.levels[0].letters, "TAC");
+    EXPECT_EQ(r.levels[0].version, 3);
+    ASSERT_EQ(r.levels[0].words.size(), 1u);
+    EXPECT_EQ(r.levels[0].words[0].Text(), "CAT");
+}
+
+TEST(PlaylistParse, GiftsAndDailyRewardsStartFromTheirDefaults) {
+    struct Case {
+        const char* json;
+        Gift gift;
+        std::vector<Gift> daily;
+    };
+    const auto defaults = DefaultDailyRewards();
+    auto withExtra = defaults;
+    withExtra.push_back({"gold", 7});
+    withExtra.push_back({"gold", 30});
+    const Case cases[] = {
+        {R"({})", {"gold", 30}, defaults},
+        {R"({"gift": {"key": "random_tip"}})", {"random_tip", 30}, defaults},
+        {R"({"gift": {"val": 5}})", {"gold", 5}, defaults},
+        {R"({"gift": null, "dailyRewards": null})", {"gold", 30}, defaults},
+        // Entries in the file come after the six defaults; an empty entry is "gold" 30.
+        {R"({"dailyRewards": [{"key": "gold", "val": 7}, {}]})", {"gold", 30}, withExtra},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const auto regions = LevelMgr::ParsePlaylistFile(std::string("[") + c.json + "]");
+        ASSERT_EQ(regions.size(), 1u);
+        EXPECT_EQ(regions[0]->gift, c.gift);
+        EXPECT_EQ(regions[0]->dailyRewards, c.daily);
+    }
+    EXPECT_EQ(defaults, (std::vector<Gift>{{"gold", 50}, {"random_tip", 1}, {"gold", 100},
+                                           {"target_tip", 1}, {"gold", 150}, {"multi_tip", 1}}));
+}
+
+TEST(PlaylistParse, WordsKeepFileOrderAndMissingNumbersAreZero) {
+    const auto regions = LevelMgr::ParsePlaylistFile(R"([{"levels": [{"words": {
+        "zeta": [2, 1, 1], "ace": [0, 1], "be": [null, 3, null], "ox": [4], "on": []}}]}])");
+    const auto& words = regions[0]->levels[0].words;
+    ASSERT_EQ(words.size(), 5u);
+    struct Expect {
+        const char* text;
+        Word::Position start, end;
+        Word::DIRECTION dir;
+    };
+    const Expect expect[] = {
+        {"ZETA", {2, 1}, {5, 1}, Word::VERTICAL},
+        {"ACE", {0, 1}, {0, 3}, Word::HORIZONTAL}, // direction missing: across
+        {"BE", {0, 3}, {0, 4}, Word::HORIZONTAL},
+        {"OX", {4, 0}, {4, 1}, Word::HORIZONTAL},
+        {"ON", {0, 0}, {0, 1}, Word::HORIZONTAL},
+    };
+    for (size_t i = 0; i < words.size(); ++i) {
+        SCOPED_TRACE(expect[i].text);
+        EXPECT_EQ(words[i].Text(), expect[i].text);
+        EXPECT_EQ(words[i].StartPos(), expect[i].start);
+        EXPECT_EQ(words[i].EndPos(), expect[i].end);
+        EXPECT_EQ(words[i].Direction(), expect[i].dir);
+    }
+    EXPECT_EQ(words[0].LetterAt(4, 1), 'T');
+}
+
+TEST(PlaylistParse, ABrokenFileNamesTheFileAndWhereItFailed) {
+    struct Case {
+        const char* text;
+        const char* reason; // a piece of the message
+    };
+    const Case cases[] = {
+        {"", "not valid JSON"},
+        {"[{\"name\": \"A\",]", "not valid JSON"},
+        {"{}", "not a JSON array of regions"},
+        {"[null]", "region 0: the region is not an object"},
+        {R"([{"name": 5}])", "region 0: \"name\" is not a string"},
+        {R"([{"name": "Bay", "levels": {}}])", "region 0 \"Bay\": \"levels\" is not an array"},
+        {R"([{"levels": [{}]}, {"name": "B", "levels": [{}, {"version": "1"}]}])",
+         "region 1 \"B\", level 1 (playlist position 2): \"version\" is not an integer"},
+        {R"([{"levels": [{"version": 1.5}]}])", "\"version\" is not an integer"},
+        {R"([{"levels": [{"words": ["CAT"]}]}])", "\"words\" is not an object"},
+        {R"([{"levels": [{"words": {"CAT": 3}}]}])", "word \"CAT\": the position is not an array"},
+        {R"([{"levels": [{"words": {"CAT": [0, 0, 2]}}]}])", "neither 0 (across) nor 1 (down)"},
+        {R"([{"levels": [{"words": {"CAT": [-1, 0, 0]}}]}])", "the row is not a non-negative integer"},
+        {R"([{"levels": [{"words": {"": [0, 0, 0]}}]}])", "a word has no letters"},
+        {R"([{"gift": {"val": "ten"}}])", "\"val\" is not an integer"},
+        {R"([{"dailyRewards": [3]}])", "\"dailyRewards\" is not an object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            LevelMgr::ParsePlaylistFile(c.text, "Daily.playlist.json");
+            ADD_FAILURE() << "no error";
+        } catch (const ContentFileError& e) {
+            EXPECT_EQ(e.file(), "Daily.playlist.json");
+            EXPECT_EQ(std::string(e.what()).rfind("Cannot read Daily.playlist.json: ", 0), 0u) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(PlaylistParse, WordsCannotBeWritten) {
+    nlohmann::ordered_json out;
+    EXPECT_THROW(WordsConverter::WriteJson(out, {}), Pellix::NotImplementedError);
+}
+
+} // namespace

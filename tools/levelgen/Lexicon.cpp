@@ -1,0 +1,154 @@
+#include "tools/levelgen/Lexicon.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace levelgen {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kTiers[] = {10, 20, 35, 40, 50, 55, 60, 70, 80, 95};
+
+std::vector<std::string> readLines(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the word list " + file.string());
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::set<std::string> readSet(const fs::path& file) {
+    auto lines = readLines(file);
+    return {lines.begin(), lines.end()};
+}
+
+} // namespace
+
+bool Lexicon::IsWordShape(std::string_view w) {
+    if (w.size() < 3 || w.size() > 7) return false;
+    return std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+std::string Lexicon::Signature(std::string_view word) {
+    std::string s(word);
+    std::sort(s.begin(), s.end());
+    return s;
+}
+
+Lexicon Lexicon::FromScowl(const LexiconOptions& o, const Blocklist& blocklist,
+                           const Blocklist& noBoard, LexiconStats* stats) {
+    LexiconStats st;
+    if (!fs::is_directory(o.scowlDir))
+        throw std::runtime_error("no SCOWL word lists in " + o.scowlDir.string() +
+                                 " (Debian package scowl)");
+    // Everything SCOWL lists as an abbreviation, a roman numeral or jargon is
+    // kept out even when spelled in lower case.
+    std::set<std::string> excluded;
+    for (const auto& entry : fs::directory_iterator(o.scowlDir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("abbreviations") != std::string::npos ||
+            name.find("roman-numerals") != std::string::npos ||
+            name.find("special-hacker") != std::string::npos ||
+            name.find("contractions") != std::string::npos)
+            for (auto& w : readLines(entry.path())) excluded.insert(w);
+    }
+    // The smallest SCOWL size that lists each word.
+    std::map<std::string, int> tier;
+    for (int t : kTiers) {
+        if (t > o.bonusMaxTier) break;
+        for (const char* family : {"english-words.", "american-words."}) {
+            const fs::path file = o.scowlDir / (family + std::to_string(t));
+            if (!fs::exists(file)) continue;
+            for (auto& w : readLines(file)) {
+                ++st.scowlEntries;
+                if (!IsWordShape(w)) continue;
+                ++st.shapeOk;
+                tier.emplace(w, t);
+            }
+        }
+    }
+    const std::set<std::string> dict = readSet(o.dictionary);
+    const std::set<std::string> large = readSet(o.largeDictionary);
+
+    std::vector<LexiconWord> common;
+    std::vector<std::string> bonus;
+    for (const auto& [w, t] : tier) {
+        if (excluded.count(w)) {
+            ++st.excluded;
+            continue;
+        }
+        if (blocklist.Blocks(w)) {
+            ++st.blocked;
+            continue;
+        }
+        const bool isCommon = t <= o.commonMaxTier && dict.count(w);
+        if (isCommon && !noBoard.Blocks(w)) {
+            common.push_back({w, t});
+        } else if (large.count(w)) {
+            if (isCommon) ++st.noBoard;
+            bonus.push_back(w);
+        } else {
+            ++st.notInDictionary;
+        }
+    }
+    if (stats) *stats = st;
+    return FromLists(std::move(common), std::move(bonus));
+}
+
+Lexicon Lexicon::FromLists(std::vector<LexiconWord> common, std::vector<std::string> bonus) {
+    Lexicon lex;
+    std::sort(common.begin(), common.end(),
+              [](const LexiconWord& a, const LexiconWord& b) { return a.text < b.text; });
+    common.erase(std::unique(common.begin(), common.end(),
+                             [](const LexiconWord& a, const LexiconWord& b) { return a.text == b.text; }),
+                 common.end());
+    std::sort(bonus.begin(), bonus.end());
+    bonus.erase(std::unique(bonus.begin(), bonus.end()), bonus.end());
+    // A word is in one file only: the common one wins.
+    std::set<std::string> inCommon;
+    for (const auto& w : common) inCommon.insert(w.text);
+    std::erase_if(bonus, [&](const std::string& w) { return inCommon.count(w) > 0; });
+    lex._common = std::move(common);
+    lex._bonus = std::move(bonus);
+    lex._index();
+    return lex;
+}
+
+void Lexicon::_index() {
+    _bySignature.clear();
+    for (size_t i = 0; i < _common.size(); ++i)
+        _bySignature[Signature(_common[i].text)].push_back(static_cast<int>(i));
+}
+
+std::vector<int> Lexicon::SubWords(std::string_view letters) const {
+    const std::string sig = Signature(letters);
+    const size_t n = sig.size();
+    std::set<std::string> seen;
+    std::vector<int> out;
+    // Every sub-multiset of 3 or more letters, each looked up once.
+    for (uint32_t mask = 1; mask < (1u << n); ++mask) {
+        if (__builtin_popcount(mask) < 3) continue;
+        std::string sub;
+        for (size_t i = 0; i < n; ++i)
+            if (mask & (1u << i)) sub += sig[i];
+        if (!seen.insert(sub).second) continue;
+        const auto it = _bySignature.find(sub);
+        if (it != _bySignature.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+    }
+    std::sort(out.begin(), out.end(), [&](int a, int b) {
+        const auto& x = _common[static_cast<size_t>(a)].text;
+        const auto& y = _common[static_cast<size_t>(b)].text;
+        return x.size() != y.size() ? x.size() > y.size() : x < y;
+    });
+    return out;
+}
+
+} // namespace levelgen
