@@ -1,0 +1,206 @@
+#include "engine/scene/render/Renderer.h"
+
+#include "engine/gfx/Svg.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/scene/render/Sprite.h"
+#include "engine/scene/ui/Graphic.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+Uint8 to8(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
+} // namespace
+
+Renderer::Renderer(SDL_Renderer* sdl) : _sdl(sdl) {
+    SDL_SetRenderDrawBlendMode(_sdl, SDL_BLENDMODE_BLEND);
+    _textures.reserve(256);
+}
+
+Renderer::~Renderer() { clearTextures(); }
+
+Vec2 Renderer::outputSize() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(_sdl, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void Renderer::clearTextures() {
+    for (auto& [k, e] : _textures) SDL_DestroyTexture(e.tex);
+    _textures.clear();
+}
+
+SDL_Texture* Renderer::makeTexture(const Sprite& s, int w, int h) {
+    SDL_Texture* tex = nullptr;
+    if (s.isVector()) {
+        gfx::Pixels px = s.svgFile().empty() ? gfx::renderSvgData(s.svgData(), w, h) : gfx::renderSvgFile(s.svgFile(), w, h);
+        if (px.width <= 0 || px.height <= 0) return nullptr;
+        tex = SDL_CreateTexture(_sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, px.width, px.height);
+        if (tex) SDL_UpdateTexture(tex, nullptr, px.argb.data(), px.width * 4);
+    } else {
+        tex = SDL_CreateTextureFromSurface(_sdl, s.surface());
+    }
+    if (!tex) return nullptr;
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    return tex;
+}
+
+SDL_Texture* Renderer::texture(const std::shared_ptr<Sprite>& sprite, int w, int h) {
+    if (!sprite || sprite->broken()) return nullptr;
+    if (!sprite->isVector()) w = h = 0;
+    else {
+        w = std::clamp(w, 1, 8192);
+        h = std::clamp(h, 1, 8192);
+    }
+    Key key{sprite.get(), w, h};
+    auto it = _textures.find(key);
+    if (it != _textures.end()) {
+        if (it->second.sprite.lock() == sprite) {
+            it->second.lastUsed = _frame;
+            return it->second.tex;
+        }
+        // A dead sprite's entry at a reused address.
+        SDL_DestroyTexture(it->second.tex);
+        _textures.erase(it);
+    }
+    SDL_Texture* tex = nullptr;
+    try {
+        tex = makeTexture(*sprite, w, h);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot draw %s: %s\n", sprite->name().c_str(), e.what());
+    }
+    if (!tex) {
+        sprite->markBroken();
+        return nullptr;
+    }
+    _textures.emplace(key, Entry{tex, sprite, _frame});
+    return tex;
+}
+
+void Renderer::collectGarbage() {
+    ++_frame;
+    if (_frame % 60 != 0) return;
+    for (auto it = _textures.begin(); it != _textures.end();) {
+        bool dead = it->second.sprite.expired();
+        bool stale = it->first.w != 0 && _frame - it->second.lastUsed > 300;
+        if (dead || stale) {
+            SDL_DestroyTexture(it->second.tex);
+            it = _textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Renderer::setClip(const Rect* r) {
+    if (!r) {
+        SDL_RenderSetClipRect(_sdl, nullptr);
+        return;
+    }
+    int x0 = static_cast<int>(std::floor(r->x)), y0 = static_cast<int>(std::floor(r->y));
+    int x1 = static_cast<int>(std::ceil(r->x + r->w)), y1 = static_cast<int>(std::ceil(r->y + r->h));
+    SDL_Rect sr{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    if (sr.w == 0 || sr.h == 0) sr = {-10, -10, 1, 1};  // clips everything away
+    SDL_RenderSetClipRect(_sdl, &sr);
+}
+
+void Renderer::fillRect(const Affine& m, const Rect& l, Color c) {
+    if (c.a <= 0) return;
+    Uint8 a = to8(c.a);
+    SDL_SetRenderDrawColor(_sdl, to8(c.r), to8(c.g), to8(c.b), a);
+    if (m.axisAligned()) {
+        Vec2 p = m.apply(l.min());
+        SDL_FRect r{p.x, p.y, l.w * m.a, l.h * m.d};
+        // Opaque fills need no blending (much faster in software).
+        if (a == 255) SDL_SetRenderDrawBlendMode(_sdl, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRectF(_sdl, &r);
+        if (a == 255) SDL_SetRenderDrawBlendMode(_sdl, SDL_BLENDMODE_BLEND);
+        return;
+    }
+    SDL_Vertex v[4];
+    Vec2 pts[4] = {m.apply({l.x, l.y}), m.apply({l.x + l.w, l.y}), m.apply({l.x + l.w, l.y + l.h}),
+                   m.apply({l.x, l.y + l.h})};
+    SDL_Color col{to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
+    for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{{pts[i].x, pts[i].y}, col, {0, 0}};
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(_sdl, nullptr, v, 4, idx, 6);
+}
+
+void Renderer::drawTexture(SDL_Texture* tex, const Rect& src, const Affine& m, const Rect& l, Color c) {
+    if (!tex || c.a <= 0 || src.w <= 0 || src.h <= 0) return;
+    SDL_Color col{to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
+    // Whole-pixel source rectangles go through the renderer's copy, which
+    // the software renderer does much faster than triangles.
+    bool wholeSrc = src.x == std::floor(src.x) && src.y == std::floor(src.y) && src.w == std::floor(src.w) &&
+                    src.h == std::floor(src.h);
+    if (wholeSrc && m.axisAligned()) {
+        SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
+        SDL_SetTextureAlphaMod(tex, col.a);
+        SDL_Rect s{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.w), static_cast<int>(src.h)};
+        Vec2 p = m.apply(l.min());
+        SDL_FRect d{p.x, p.y, l.w * m.a, l.h * m.d};
+        SDL_RenderCopyF(_sdl, tex, &s, &d);
+        return;
+    }
+    int tw = 1, th = 1;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    float u0 = src.x / tw, v0 = src.y / th, u1 = (src.x + src.w) / tw, v1 = (src.y + src.h) / th;
+    Vec2 pts[4] = {m.apply({l.x, l.y}), m.apply({l.x + l.w, l.y}), m.apply({l.x + l.w, l.y + l.h}),
+                   m.apply({l.x, l.y + l.h})};
+    SDL_Vertex v[4] = {{{pts[0].x, pts[0].y}, col, {u0, v0}},
+                       {{pts[1].x, pts[1].y}, col, {u1, v0}},
+                       {{pts[2].x, pts[2].y}, col, {u1, v1}},
+                       {{pts[3].x, pts[3].y}, col, {u0, v1}}};
+    static const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    SDL_RenderGeometry(_sdl, tex, v, 4, idx, 6);
+}
+
+void Renderer::drawTriangles(SDL_Texture* tex, const SDL_Vertex* v, int count, const int* indices, int n) {
+    if (tex) {
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+    }
+    SDL_RenderGeometry(_sdl, tex, v, count, indices, n);
+}
+
+void Renderer::render(const World& world) {
+    SDL_RenderSetClipRect(_sdl, nullptr);
+    SDL_SetRenderDrawColor(_sdl, to8(_background.r), to8(_background.g), to8(_background.b), 255);
+    SDL_RenderClear(_sdl);
+    const DrawList& dl = world.drawList();
+    int clip = -1;
+    for (const DrawEntry& e : dl.entries()) {
+        if (e.alpha <= 0) continue;
+        if (e.clip != clip) {
+            clip = e.clip;
+            setClip(clip >= 0 ? &dl.clip(clip) : nullptr);
+        }
+        e.graphic->draw(*this, e);
+    }
+    SDL_RenderSetClipRect(_sdl, nullptr);
+    collectGarbage();
+}
+
+SDL_Surface* Renderer::readPixels() const {
+    Vec2 sz = outputSize();
+    int w = static_cast<int>(sz.x), h = static_cast<int>(sz.y);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    if (SDL_RenderReadPixels(_sdl, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch) != 0) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return s;
+}
+
+} // namespace engine
