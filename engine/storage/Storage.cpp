@@ -11,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <csignal>
 #include <unistd.h>
 
 #ifndef TESRA_DEFAULT_ASSETS_DIR
@@ -187,6 +188,26 @@ void AtomicFile::write(const fs::path& path, std::string_view bytes) {
 }
 
 void AtomicFile::syncAll() { syncer().waitIdle(); }
+
+size_t AtomicFile::removeStaleTemporaries(const fs::path& dir) {
+    // Temporary names are "<target>.tmp<pid>-<counter>".
+    size_t removed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        const size_t at = name.rfind(".tmp");
+        if (at == std::string::npos) continue;
+        const std::string rest = name.substr(at + 4);
+        const size_t dash = rest.find('-');
+        if (dash == std::string::npos || dash == 0 || dash + 1 >= rest.size()) continue;
+        if (rest.find_first_not_of("0123456789-") != std::string::npos) continue;
+        const long pid = std::strtol(rest.substr(0, dash).c_str(), nullptr, 10);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // its writer may still run
+        if (fs::remove(entry.path(), ec)) ++removed;
+    }
+    return removed;
+}
 
 size_t AtomicFile::pendingSyncs() { return syncer().pending(); }
 

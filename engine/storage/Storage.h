@@ -32,9 +32,12 @@ public:
 // over the target before returning, so the target always holds either the old
 // or the new contents, and a process killed right after write() returns keeps
 // the new ones. The fsync of the new file and of its folder runs on a
-// background thread so that the frame never waits for the disk; until it has
-// run, a power cut may fall back to the previous contents (never to an empty
-// or torn file: the rename replaces a file whose data the kernel writes first).
+// background thread so that the frame never waits for the disk. Until it has
+// run, a power cut may fall back to the previous contents. On a journalled
+// filesystem that orders a replacing rename after the new file's data (ext4's
+// default data=ordered with auto_da_alloc, the usual desktop case) the file is
+// never empty or torn; a filesystem without that ordering may, in the moment
+// between the rename and the fsync, lose the new contents to zeros.
 class AtomicFile {
 public:
     // Throws std::system_error (with the path in the message) when the
@@ -47,6 +50,10 @@ public:
     static size_t pendingSyncs();
     // Off: write() syncs on the calling thread instead (tools, shutdown).
     static void setBackgroundSync(bool on);
+    // Deletes the temporary files that writes of processes no longer running
+    // left in `dir` (a process killed between creating and renaming one).
+    // Returns how many were removed.
+    static size_t removeStaleTemporaries(const fs::path& dir);
 };
 
 } // namespace engine

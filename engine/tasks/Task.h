@@ -219,6 +219,10 @@ private:
 inline NextFrame nextFrame() noexcept { return {}; }
 inline WaitSeconds waitSeconds(double seconds) noexcept { return WaitSeconds(seconds); }
 inline WaitRealSeconds waitRealSeconds(double seconds) noexcept { return WaitRealSeconds(seconds); }
+// Compiler caveat (g++ 12): when a task is stopped while suspended in
+// `co_await waitUntil([captures] {...})`, the temporaries of that co_await
+// expression are destroyed twice. Keep captures trivial (pointers, ints) or
+// poll with nextFrame() when the predicate owns objects.
 inline WaitUntil waitUntil(std::function<bool()> pred) { return WaitUntil(std::move(pred)); }
 
 } // namespace engine

@@ -95,3 +95,16 @@ TEST(Storage, DataDirOverrideIsCreated) {
     EXPECT_TRUE(fs::is_directory(Storage::dataDir()));
     Storage::setDataDir({});
 }
+
+TEST(AtomicFile, StaleTemporariesOfDeadWritersAreRemoved) {
+    TempDir dir;
+    // A pid that cannot be running (above the kernel's limit), ours, and a
+    // name that only looks similar.
+    const std::vector<std::string> names = {"Account.tmp99999999-3", "Account.tmp" + std::to_string(::getpid()) + "-1",
+                                            "notes.tmpfile", "Account"};
+    for (const auto& n : names) AtomicFile::write(dir.path / n, "x");
+    AtomicFile::syncAll();
+    EXPECT_EQ(AtomicFile::removeStaleTemporaries(dir.path), 1u);
+    EXPECT_FALSE(fs::exists(dir.path / names[0]));
+    for (size_t i = 1; i < names.size(); ++i) EXPECT_TRUE(fs::exists(dir.path / names[i])) << names[i];
+}

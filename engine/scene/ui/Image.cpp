@@ -162,6 +162,12 @@ void Image::drawSliced(Renderer& r, const Affine& m, const Rect& local, Color c,
     float sy[4] = {0, std::round(_slice.top * k), std::round(th - _slice.bottom * k), static_cast<float>(th)};
     float dx[4] = {local.x, local.x + l, local.x + local.w - rr, local.x + local.w};
     float dy[4] = {local.y, local.y + t, local.y + local.h - b, local.y + local.h};
+    // Pieces meet on whole window pixels: drawn separately, fractional edges
+    // are rounded piece by piece and leave hairline gaps between them.
+    if (m.axisAligned()) {
+        for (float& x : dx) x = (std::round(m.a * x + m.tx) - m.tx) / m.a;
+        for (float& y : dy) y = (std::round(m.d * y + m.ty) - m.ty) / m.d;
+    }
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             Rect s{sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]};

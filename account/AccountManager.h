@@ -1,0 +1,203 @@
+#pragma once
+// Pellix::AccountManager — the player's account: one document addressed by
+// dotted paths ("funds.gold"), stored in the data folder after every change.
+//
+//   account.Init(defaults, false);                 // load "Account", or create one
+//   int gold = account.GetValue<int>("funds.gold", 0);
+//   account.SetValue("funds.gold", 215, "FBLinkReward");
+//   account.IncrementValue("funds.gold", -25, 0, "hint");   // stores the double 190.0
+//   AccountWatcher w = account.watch<int>("funds.gold", Callback<const AccountModification<int>&>(this, &Hud::onGold));
+//   w.stop();
+//
+// Every change is recorded in the unsynced list (the dotted keys changed since
+// the last send to the server, in order of first change): a created parent
+// document, the written key, every descendant of a replaced or deleted
+// document, and "_lut", the last update time. After each change the store
+// rewrites "Unsynced" and then "Account" (compact JSON, each replaced
+// atomically by engine::AtomicFile), in that order, so that a crash between the two can
+// leave an extra key in the list (sent again, harmless) but never a stored
+// change that the list forgot. A file whose bytes would not change is not
+// rewritten. A write after a quiet spell keeps the version it replaces open
+// until a background thread lets it go (ReplacedFileCloser), so the frame
+// does not pay for freeing it.
+//
+// An "Account" file that exists but cannot be read is moved aside as
+// "Account.unreadable-<unix time>" (with a warning) before a new account is
+// started, so a damaged file never silently costs the player's progress.
+//
+// Watches are per exact key: a watcher of "funds" hears nothing when
+// "funds.gold" changes. Watchers are called synchronously inside SetValue and
+// once per watched key after the document was loaded, created or replaced.
+//
+// Writes are accepted before the server has confirmed the account ("resolved");
+// they only log a warning.
+//
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "account/AccountContext.h"
+#include "account/AccountModification.h"
+#include "account/AccountWatcher.h"
+#include "core/Callback.h"
+#include "core/Dict.h"
+#include "core/EventBus.h"
+#include "core/UniqueString.h"
+#include "core/Value.h"
+
+namespace Pellix {
+
+class AccountManager {
+public:
+    using DefaultAccountGenerator = std::function<std::vector<std::pair<std::string, Value>>()>;
+    using ResolveCallback = Callback<const Dict*>;  // the resolve answer, or null
+
+    static constexpr const char* ACCOUNT_FILENAME = "Account";
+    static constexpr const char* UNSYNCED_FILENAME = "Unsynced";
+    static constexpr const char* IN_PROGRESS_FILENAME = "InProgress";
+    static constexpr const char* LINK_ID_FILENAME = "LinkID";
+    static constexpr const char* KEY_LASTUPDATE = "_lut";
+    // Prefix of the name an unreadable "Account" file is moved to before a
+    // new account replaces it (followed by the Unix time).
+    static constexpr const char* UNREADABLE_SUFFIX = ".unreadable-";
+
+    // The three context tokens, one each for the whole process.
+    static const UniqueString& CONTEXT_CREATE();
+    static const UniqueString& CONTEXT_LOAD();
+    static const UniqueString& CONTEXT_OVERWRITE();
+
+    AccountManager() = default;
+    AccountManager(const AccountManager&) = delete;
+    AccountManager& operator=(const AccountManager&) = delete;
+
+    // Loads the stored document, or creates one from the generator's values
+    // (in order) with new identifiers. resetAccount discards the stored
+    // document, unsynced list and in-progress record and marks the new
+    // account resolved. Called once at start-up.
+    void Init(const DefaultAccountGenerator& defaultAccountGenerator, bool resetAccount);
+
+    // Dotted-path read (an exact key first). Null when absent. The reference
+    // stays valid until the document changes. InvalidOperationError before Init.
+    const Value& GetValue(std::string_view key) const;
+    // The value converted to T (Convert::ChangeType; its errors reach the
+    // caller); defaultValue when absent or null.
+    template <class T>
+    T GetValue(std::string_view key, T defaultValue) const {
+        const Value& v = GetValue(key);
+        if (v.isNull()) return defaultValue;
+        return Convert::ChangeType<T>(v);
+    }
+    std::string GetValue(std::string_view key, const char* defaultValue) const {
+        return GetValue<std::string>(key, std::string(defaultValue));
+    }
+
+    // Writes `value` at the dotted path, or deletes it when value is null.
+    // A path through a scalar or an array raises TypeError. Notifies the
+    // watchers of exactly `key`, then saves (except with CONTEXT_CREATE,
+    // which does neither).
+    void SetValue(std::string_view key, Value value, const AccountContext& context);
+    // GetValue<double>(key, defValue) + delta, stored as a double; returns it.
+    double IncrementValue(std::string_view key, double delta, double defValue, const AccountContext& context);
+
+    template <class T>
+    AccountWatcher watch(const std::string& key, Callback<const AccountModification<T>&> cb) {
+        EventBus<AccountModificationRaw>& bus = _busFor(key);
+        EventBus<AccountModificationRaw>::Cb wrapper([key, cb](const AccountModificationRaw& raw) {
+            cb(AccountModification<T>(key, raw.value, raw.prev, raw.context));
+        });
+        bus.on(wrapper);
+        return AccountWatcher{this, key, wrapper};
+    }
+    void unwatch(const AccountWatcher& watcher);
+
+    // "_aid" and "_pid"; nullopt before creation; TypeError when not a string.
+    std::optional<std::string> AccountID() const;
+    std::optional<std::string> PublicID() const;
+    // "_lid" read as a string; nullopt when absent.
+    std::optional<std::string> LinkID() const;
+    // Stores the link ID ("" or nullopt deletes it); a non-empty one makes the
+    // account unresolved again.
+    void LinkID(const std::optional<std::string>& value);
+    bool HasLinkID() const;
+
+    bool IsLoaded() const { return _account.has_value(); }
+    bool IsResolved() const { return _isResolved; }
+    bool ResolveInProgress() const { return static_cast<bool>(_resolveInProgress); }
+
+    // Does nothing.
+    void LoadAccount(std::string_view accountid) { (void)accountid; }
+
+    // Fired after the document was created, loaded or replaced.
+    EventBus<AccountManager*> accountResetEvent;
+    // Fired whenever resolution ends (also when it failed).
+    EventBus<AccountManager*> accountResolvedEvent;
+    // Fired before a server grant is applied.
+    EventBus<ExternalDataEvent> externalDataEvent;
+
+    // ---- The store's own steps (used by the server operations too). ----
+
+    // Writes or deletes `key` below `tree` (whose own path is parentKey) and
+    // records every changed path in the unsynced list. Returns the previous
+    // value (null for a deletion).
+    Value _setValue(Document& tree, std::string parentKey, std::string_view key, Value value);
+    void _addToUnsynced(std::string_view key);
+    // Optionally stamps "_lut", then saves "Unsynced" and "Account".
+    void _onValueModified(bool setLastUpdateTime);
+    // Tells every watcher with a value the current value, then fires
+    // accountResetEvent.
+    void _onAccountReset(const AccountContext& context);
+    void _onAccountResolved();
+    void _saveAccount();
+    void _saveUnsynced();
+    void _saveInProgress();
+    void _clearUnsynced();
+    void _clearInProgress();
+    void _markResolved();
+    // The decoded file (a Document, an Array of strings), or null when it is
+    // missing, blank or not valid JSON.
+    static Value _loadJsonFromLocalStorage(std::string_view filename);
+
+    // The state the server operations work on.
+    const std::vector<std::string>& Unsynced() const { return _unsynced; }
+    Dict& InProgress() { return _inProgress; }
+    Dict& Account();
+
+    // The server base URL; the application object sets it.
+    std::string _endpoint;
+    ResolveCallback _resolveInProgress;
+    bool _isResolved = false;
+
+private:
+    EventBus<AccountModificationRaw>& _busFor(const std::string& key);
+    EventBus<AccountModificationRaw>* _findBus(std::string_view key);
+    Document& _doc();
+    const Document& _doc() const;
+    // Moves an "Account" file that exists but cannot be read out of the way.
+    static std::string _setAsideUnreadableAccount();
+    // Writes `bytes` to `file` unless `last` says the file already holds them.
+    void _saveIfChanged(const char* file, std::string& bytes, std::string& last);
+    const std::string& _pathOf(const char* file);
+
+    std::optional<Dict> _account;
+    Dict _inProgress;
+    std::vector<std::string> _unsynced;
+    // One bus per watched key, in the order the keys were first watched.
+    std::vector<std::pair<std::string, std::unique_ptr<EventBus<AccountModificationRaw>>>> _observers;
+
+    // The bytes last written to each file (empty: unknown, write next time),
+    // and the buffers the next encoding is built in.
+    std::string _savedAccount, _savedUnsynced, _accountBuf, _unsyncedBuf;
+    std::vector<std::pair<const char*, std::string>> _paths;
+    // Whether the saves under way keep the replaced versions open (decided
+    // once for the two files of a change); unset: each save decides.
+    std::optional<bool> _holdReplaced;
+};
+
+} // namespace Pellix

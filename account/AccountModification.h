@@ -1,0 +1,48 @@
+#pragma once
+// The change records of the account store.
+//
+// AccountModificationRaw is one change of one watched key as stored;
+// AccountModification<T> is the same change converted for a typed watcher
+// (watch<int>, watch<std::int64_t>...): value and prev are empty when the
+// stored value is null, else Convert::ChangeType<T> of it, whose conversion
+// errors reach the writer.
+
+#include <optional>
+#include <string>
+
+#include "account/AccountContext.h"
+#include "core/Convert.h"
+#include "core/Value.h"
+
+namespace Pellix {
+
+struct AccountModificationRaw {
+    std::string key;
+    Value value;
+    Value prev;
+    AccountContext context;
+};
+
+template <class T>
+struct AccountModification {
+    std::string key;
+    std::optional<T> value;
+    std::optional<T> prev;
+    AccountContext context;
+
+    AccountModification() = default;
+    AccountModification(std::string k, const Value& v, const Value& p, AccountContext c)
+        : key(std::move(k)),
+          value(Convert::ChangeType<std::optional<T>>(v)),
+          prev(Convert::ChangeType<std::optional<T>>(p)),
+          context(std::move(c)) {}
+};
+
+// A server grant about to be applied to the account.
+struct ExternalDataEvent {
+    FlatDocument doc;
+    std::string source;
+    Document meta;
+};
+
+} // namespace Pellix

@@ -1,0 +1,149 @@
+#include "app/AutoPlayer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/scene/anim/Animator.h"
+#include "engine/scene/input/Input.h"
+#include "engine/tasks/TaskRunner.h"
+#include "puzzle/BoardMgr.h"
+#include "puzzle/CanvasFlow.h"
+#include "puzzle/Letter.h"
+#include "puzzle/Tile.h"
+
+namespace {
+
+engine::Input& input() { return engine::Engine::current()->input(); }
+
+bool canvasIn(engine::World& world, std::initializer_list<const char*> states) {
+    CanvasFlow* flow = CanvasFlow::Find(world);
+    engine::Animator* a = flow ? flow->CanvasAnimator() : nullptr;
+    if (!a) return false;
+    for (const char* s : states)
+        if (a->isInState(s)) return true;
+    return false;
+}
+
+// Frames to wait, at most, for the game to reach a state (30 s at 60 fps).
+constexpr int kPatienceFrames = 1800;
+
+} // namespace
+
+void AutoPlayer::start() { gameObject().tasks().start(Play(), "AutoPlayer.Play"); }
+
+void AutoPlayer::Stop(const std::string& problem) {
+    _problem = problem;
+    if (!problem.empty()) std::fprintf(stderr, "autoplay: %s\n", problem.c_str());
+    if (auto* e = engine::Engine::current()) e->quit();
+}
+
+engine::Task AutoPlayer::Play() {
+    engine::World& w = world();
+    while (_solved < levels) {
+        int waited = 0;
+        while (!canvasIn(w, {"Puzzle"})) {
+            if (++waited > kPatienceFrames) {
+                Stop("the puzzle screen did not appear");
+                co_return;
+            }
+            co_await engine::nextFrame();
+        }
+        BoardMgr* board = w.findComponent<BoardMgr>();
+        if (!board) {
+            Stop("no board in the scene");
+            co_return;
+        }
+        // Spell every word that still has a hidden letter, in board order.
+        for (const Word& word : board->GetLevelWords()) {
+            auto tiles = board->TilesOf(word);
+            bool hidden = std::any_of(tiles.begin(), tiles.end(),
+                                      [](Tile* t) { return t->getState() == Tile::STATE::EMPTY; });
+            if (!hidden) continue;
+            co_await SpellWord(word.Text());
+            co_await engine::waitSeconds(0.25);
+        }
+        waited = 0;
+        while (!board->Completed()) {
+            if (++waited > kPatienceFrames) {
+                Stop("the board did not complete after every word was spelled");
+                co_return;
+            }
+            co_await engine::nextFrame();
+        }
+        ++_solved;
+        std::fprintf(stderr, "autoplay: solved level %d of %d\n", _solved, levels);
+        if (_solved >= levels) break;
+        waited = 0;
+        while (!canvasIn(w, {"ResultsDone"})) {
+            if (++waited > kPatienceFrames) {
+                Stop("the results screen did not finish");
+                co_return;
+            }
+            co_await engine::nextFrame();
+        }
+        co_await engine::waitSeconds(0.3);
+        co_await PressObject("PanelResultsArea/Body/NextButton");
+    }
+    co_await engine::waitSeconds(1.0);
+    Stop("");
+}
+
+engine::Task AutoPlayer::SpellWord(std::string word) {
+    engine::World& w = world();
+    engine::GameObject* radial = w.find("LettersMgr/Radial");
+    if (!radial) {
+        Stop("no letter wheel");
+        co_return;
+    }
+    std::vector<Letter*> letters;
+    for (const auto& child : radial->children())
+        if (child->activeInHierarchy())
+            if (auto* l = child->getComponent<Letter>()) letters.push_back(l);
+    std::vector<engine::Vec2> points;
+    std::vector<bool> used(letters.size(), false);
+    for (char c : word) {
+        bool found = false;
+        for (size_t i = 0; i < letters.size() && !found; ++i) {
+            const std::string& type = letters[i]->GetLetterType();
+            if (!used[i] && type.size() == 1 && std::toupper(static_cast<unsigned char>(type[0])) == std::toupper(static_cast<unsigned char>(c))) {
+                used[i] = true;
+                found = true;
+                points.push_back(letters[i]->gameObject().rect().worldPosition());
+            }
+        }
+        if (!found) {
+            Stop("the wheel has no letter for " + word);
+            co_return;
+        }
+    }
+    input().pointerDown(points.front());
+    co_await engine::nextFrame();
+    for (size_t i = 1; i < points.size(); ++i) co_await Drag(points[i - 1], points[i]);
+    input().pointerUp(points.back());
+    co_await engine::nextFrame();
+}
+
+engine::Task AutoPlayer::Drag(engine::Vec2 from, engine::Vec2 to) {
+    constexpr int kSteps = 6;
+    for (int s = 1; s <= kSteps; ++s) {
+        input().pointerMove(engine::Vec2::lerp(from, to, static_cast<float>(s) / kSteps));
+        co_await engine::nextFrame();
+    }
+}
+
+engine::Task AutoPlayer::PressObject(std::string path) {
+    engine::GameObject* o = world().find(path);
+    if (!o || !o->activeInHierarchy()) {
+        Stop("cannot find " + path + " to press");
+        co_return;
+    }
+    engine::Vec2 at = o->rect().worldBounds().center();
+    input().pointerDown(at);
+    co_await engine::nextFrame();
+    input().pointerUp(at);
+    co_await engine::nextFrame();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// AutoPlayer — a player that solves campaign levels through the real input
+// path (`tesra --autoplay N`): it reads the board's words to know what to
+// spell, drags across the wheel's letters with pointer events as the mouse
+// would, and presses the results screen's next button. It quits the engine
+// after N solved levels, or when it finds itself stuck.
+
+#include <string>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/Math.h"
+#include "engine/tasks/Task.h"
+
+class AutoPlayer : public engine::Component {
+public:
+    // Levels to solve before quitting.
+    int levels = 1;
+    int Solved() const { return _solved; }
+    // Why the player stopped early; empty while all is well.
+    const std::string& Problem() const { return _problem; }
+
+    const char* typeName() const override { return "AutoPlayer"; }
+
+protected:
+    void start() override;
+
+private:
+    engine::Task Play();
+    engine::Task SpellWord(std::string word);
+    engine::Task PressObject(std::string path);
+    engine::Task Drag(engine::Vec2 from, engine::Vec2 to);
+    void Stop(const std::string& problem);
+
+    int _solved = 0;
+    std::string _problem;
+};

@@ -1,0 +1,85 @@
+#include "app/DravoApp.h"
+
+#include "app/Settings.h"
+#include "core/FrameBus.h"
+#include "core/Log.h"
+
+namespace Pellix {
+
+namespace {
+const std::string kUpdateLabel = "DravoApp.Update";
+const std::string kLateUpdateLabel = "DravoApp.LateUpdate";
+} // namespace
+
+DravoApp* DravoApp::_instance = nullptr;
+
+DravoApp::DravoApp() : _serverHostname(Tesra::Settings::current().serverUrl) {}
+
+DravoApp::~DravoApp() {
+    if (_updateEvent && FrameBus::update() == _updateEvent.get()) FrameBus::setUpdate(nullptr);
+    if (_instance == this) _instance = nullptr;
+}
+
+std::string DravoApp::APPSFLYER_DEVKEY() const { return Tesra::Settings::current().attributionDevKey; }
+
+void DravoApp::PreAccountLoadOneTimeInit(const StageCallback& cb) {
+    Log::setDebugEnabled(false);
+    Log::Debug("DravoApp.OneTimeAppInit");
+    _userSettings = std::make_unique<UserJson>();
+    _serverHostname = PRODUCTION_SERVER();
+    while (!_serverHostname.empty() && _serverHostname.back() == '/') _serverHostname.pop_back();
+    Log::Debug("Server Hostname: " + _serverHostname);
+    _logStream = std::make_unique<LogStream::Stream>();
+    LogStream::MetaDataSources meta;
+    meta.accountId = [this] { return _account ? _account->AccountID().value_or("") : std::string(); };
+    meta.linkId = [this] { return _account ? _account->LinkID().value_or("") : std::string(); };
+    meta.platformName = [] { return std::string("LinuxPlayer"); };
+    meta.clientVersion = [this] { return CLIENT_VERSION(); };
+    _logStream->SetMetaDataSources(std::move(meta));
+    _logStream->Configure(_serverHostname + "/log");
+    cb(true);
+}
+
+void DravoApp::EveryTimeAppInit(const StageCallback& cb) {
+    _account = std::make_unique<AccountManager>();
+    _clientSessionStartedEvent = std::make_unique<EventBus<std::nullptr_t>>();
+    _updateEvent = std::make_unique<EventBus<std::string>>();
+    _lateUpdateEvent = std::make_unique<EventBus<std::string>>();
+    _appPausedEvent = std::make_unique<EventBus<DravoApp*>>();
+    _appResumedEvent = std::make_unique<EventBus<DravoApp*>>();
+    _serverDataReadyEvent = std::make_unique<EventBus<std::string>>();
+    _clientSessionInProgress = false;
+    FrameBus::setUpdate(_updateEvent.get());
+    cb(true);
+}
+
+void DravoApp::OnSessionResolved(const std::string& sessionId, bool resumed) {
+    Log::Debug("DravoProtocol: session resolved, sessionid=" + sessionId +
+               ", resumed=" + (resumed ? "True" : "False"));
+    if (resumed) return;
+    if (!_clientSessionInProgress) {
+        _clientSessionInProgress = true;
+        _clientSessionStartedEvent->fire(nullptr);
+    } else {
+        _clientSessionInProgress = !reloadGame();
+    }
+}
+
+void DravoApp::FrameStep() {
+    if (_updateEvent) _updateEvent->fire(kUpdateLabel);
+    if (_logStream) _logStream->Update();
+}
+
+void DravoApp::AfterFrameStep() {
+    if (_lateUpdateEvent) _lateUpdateEvent->fire(kLateUpdateLabel);
+}
+
+void DravoApp::PauseStep(bool pauseStatus) {
+    if (pauseStatus) {
+        if (_appPausedEvent) _appPausedEvent->fire(this);
+    } else {
+        if (_appResumedEvent) _appResumedEvent->fire(this);
+    }
+}
+
+} // namespace Pellix

@@ -1,0 +1,100 @@
+#pragma once
+// Pellix::DravoApp — the framework layer of the application object.
+//
+// One per process, a component on the persistent object "GameApp". It owns
+// the account store, the user settings, the telemetry stream and the six
+// lifecycle buses, runs the staged start-up, and turns the engine's per-frame,
+// after-frame and pause calls into bus firings. Every Part reaches the
+// managers through it (GameApp::Instance()).
+//
+// Start-up: DerivedDravoApp<T>::Create() → OnAppInit() →
+// PreAccountLoadOneTimeInit → EveryTimeAppInit → the game's continuations.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "account/AccountManager.h"
+#include "core/EventBus.h"
+#include "core/UserJson.h"
+#include "engine/scene/Component.h"
+#include "telemetry/Stream.h"
+
+namespace Pellix {
+
+class DravoApp : public engine::Component {
+public:
+    using StageCallback = std::function<void(bool)>;
+
+    ~DravoApp() override;
+
+    // The one application object, or nullptr before Create.
+    static DravoApp* Instance() { return _instance; }
+
+    // ---- fixed settings of the concrete application ----
+    virtual std::string PRODUCTION_SERVER() const = 0;
+    virtual int CLIENT_VERSION() const = 0;
+    virtual std::string APPSFLYER_APPID() const = 0;
+    virtual std::string APPSFLYER_ONELINKID() const = 0;
+    std::string APPSFLYER_DEVKEY() const;
+
+    // ---- accessors ----
+    const std::string& ServerHostname() const { return _serverHostname; }
+    std::string DravoStreamEndpoint() const { return _serverHostname + "/stream"; }
+    AccountManager& Account() { return *_account; }
+    UserJson& UserSettings() { return *_userSettings; }
+    LogStream::Stream& LogStream() { return *_logStream; }
+    // No realtime connection is built yet: offline, no session, no offset.
+    bool IsOnline() const { return false; }
+    double ServerTimeOffset() const { return 0.0; }
+    std::string SessionId() const { return {}; }
+    bool ClientSessionInProgress() const { return _clientSessionInProgress; }
+    void SetClientSessionInProgress(bool v) { _clientSessionInProgress = v; }
+
+    EventBus<std::nullptr_t>& clientSessionStartedEvent() { return *_clientSessionStartedEvent; }
+    EventBus<std::string>& updateEvent() { return *_updateEvent; }
+    EventBus<std::string>& lateUpdateEvent() { return *_lateUpdateEvent; }
+    EventBus<DravoApp*>& appPausedEvent() { return *_appPausedEvent; }
+    EventBus<DravoApp*>& appResumedEvent() { return *_appResumedEvent; }
+    EventBus<std::string>& serverDataReadyEvent() { return *_serverDataReadyEvent; }
+
+    // ---- engine entry points (called by the application host) ----
+    virtual void FirstFrame() {}
+    virtual void FrameStep();
+    virtual void AfterFrameStep();
+    virtual void PauseStep(bool pauseStatus);
+    virtual void Destroy() {}
+
+    // Called by a new server session while one is in progress; true reloads.
+    virtual bool reloadGame() { return false; }
+
+    // The session rule (see the session channel): resumed sessions change
+    // nothing; the first new one starts the client session; a later new one
+    // asks reloadGame().
+    void OnSessionResolved(const std::string& sessionId, bool resumed);
+
+protected:
+    DravoApp();
+    virtual void OnAppInit() = 0;
+    virtual void PreAccountLoadOneTimeInit(const StageCallback& cb);
+    virtual void PostAccountLoadOneTimeInit(const StageCallback& cb) { cb(true); }
+    virtual void EveryTimeAppInit(const StageCallback& cb);
+
+    static DravoApp* _instance;
+
+    std::string _serverHostname;
+    std::unique_ptr<AccountManager> _account;
+    std::unique_ptr<UserJson> _userSettings;
+    std::unique_ptr<LogStream::Stream> _logStream;
+    bool _clientSessionInProgress = false;
+    std::unique_ptr<EventBus<std::nullptr_t>> _clientSessionStartedEvent;
+    std::unique_ptr<EventBus<std::string>> _updateEvent;
+    std::unique_ptr<EventBus<std::string>> _lateUpdateEvent;
+    std::unique_ptr<EventBus<DravoApp*>> _appPausedEvent;
+    std::unique_ptr<EventBus<DravoApp*>> _appResumedEvent;
+    std::unique_ptr<EventBus<std::string>> _serverDataReadyEvent;
+
+    template <class T> friend class DerivedDravoApp;
+};
+
+} // namespace Pellix

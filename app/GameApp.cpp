@@ -1,0 +1,135 @@
+#include "app/GameApp.h"
+
+#include "app/Settings.h"
+#include "core/Convert.h"
+#include "core/Log.h"
+#include "engine/storage/Storage.h"
+#include "engine/time/Time.h"
+#include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/scene/ui/CanvasGroup.h"
+#include "ui/FlyingGold.h"
+#include "ui/PopupManager.h"
+
+namespace {
+std::unique_ptr<engine::AudioDevice> makeAudioDevice() {
+    auto device = engine::AudioDevice::create(Tesra::Settings::current().headless);
+    device->attachToFrameServices();
+    return device;
+}
+} // namespace
+
+GameApp::GameApp() : _audioDevice(makeAudioDevice()) {
+    ::Audio::Services services;
+    services.accountInt = [this](const std::string& key) -> std::optional<long long> {
+        if (!_account) return std::nullopt;
+        const Pellix::Value& v = _account->GetValue(key);
+        if (v.isNull()) return std::nullopt;
+        try {
+            return Pellix::Convert::ChangeType<long long>(v);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    services.setAccountInt = [this](const std::string& key, long long value) {
+        if (_account) _account->SetValue(key, Pellix::Value(value), nullptr);
+    };
+    services.userSetting = [this](const std::string& key) -> std::optional<bool> {
+        if (!_userSettings) return std::nullopt;
+        const Pellix::Value* v = _userSettings->doc().find(key);
+        if (!v || !v->isBool()) return std::nullopt;
+        return v->asBool();
+    };
+    _audio = std::make_unique<::Audio::Main>(*_audioDevice, std::move(services));
+}
+
+GameApp::~GameApp() {
+    if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
+    _audio.reset();
+}
+
+void GameApp::OnUpdate(const std::string&) { _audio->Update(static_cast<float>(engine::Time::deltaTime)); }
+
+void GameApp::Create() { Pellix::DerivedDravoApp<GameApp>::Create("GameApp"); }
+
+std::string GameApp::PRODUCTION_SERVER() const { return Tesra::Settings::current().serverUrl; }
+std::string GameApp::APPSFLYER_APPID() const { return Tesra::Settings::current().attributionAppId; }
+std::string GameApp::APPSFLYER_ONELINKID() const { return Tesra::Settings::current().attributionLinkId; }
+
+void GameApp::OnAppInit() {
+    if (auto* e = engine::Engine::current()) e->setTargetFrameRate(60);
+    // Multi-touch: the engine drives one pointer only.
+    PreAccountLoadOneTimeInit([this](bool) {
+        EveryTimeAppInit([this](bool) { ContinueAfterFrameworkInit(); });
+    });
+}
+
+void GameApp::ContinueAfterFrameworkInit() {
+    InitAccount();
+    _audio->Initialize();
+    updateEvent().on(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
+    PostAccountLoadOneTimeInit([](bool) { Pellix::Log::Debug("GameApp initialization complete"); });
+}
+
+void GameApp::FirstFrame() {}
+
+void GameApp::Destroy() {}
+
+namespace {
+template <class T>
+T* lookUp(const char* objectName) {
+    auto* world = engine::World::current();
+    if (!world) return nullptr;
+    auto* o = world->find(objectName);
+    return o ? o->getComponent<T>() : nullptr;
+}
+} // namespace
+
+::PopupManager* GameApp::PopupManager() {
+    if (!_popupManager) _popupManager = engine::Ref<::PopupManager>(lookUp<::PopupManager>("PopupsCanvas"));
+    return _popupManager.get();
+}
+
+::FlyingGold* GameApp::FlyingGold() {
+    if (!_flyingGold) _flyingGold = engine::Ref<::FlyingGold>(lookUp<::FlyingGold>("FlyingGold"));
+    return _flyingGold.get();
+}
+
+bool GameApp::IsTitleScreenVisible() {
+    if (!_titleScreenCanvasGroup) _titleScreenCanvasGroup = engine::Ref<engine::CanvasGroup>(lookUp<engine::CanvasGroup>("TitleScreen"));
+    auto* g = _titleScreenCanvasGroup.get();
+    return g && g->alpha() == 1.0f;
+}
+
+void GameApp::acceptFriendInvites() {
+    // Only while the realtime connection is online; there is none yet.
+    if (!IsOnline()) return;
+}
+
+void GameApp::issueReferralAward() {
+    if (!IsOnline()) return;
+}
+
+void GameApp::InitAccount() {
+    // Temporary files of writes that a crash interrupted.
+    engine::AtomicFile::removeStaleTemporaries(engine::Storage::dataDir());
+    // The funds and progress records; watching before the document exists,
+    // they also hear the notification that follows its loading.
+    _accountEvents = std::make_unique<Tesra::AccountEvents>(
+        Account(), [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); });
+    _accountEvents->WatchAccount();
+    // A new player's document (the store adds the identifiers and the birth
+    // time); every other key is absent until some part of the game writes it.
+    Account().Init(
+        [] {
+            return std::vector<std::pair<std::string, Pellix::Value>>{
+                {"funds.gold", Pellix::Value(210)},
+                {"funds.brainpower", Pellix::Value(0)},
+                {"progression.level", Pellix::Value(0)},
+                {"settings.music", Pellix::Value(1)},
+                {"settings.sound", Pellix::Value(1)},
+            };
+        },
+        false);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// GameApp — the game layer of the application object: owns the game's
+// managers for the life of the process and fills in the framework's settings.
+//
+// Game code reaches everything through it:
+//   GameApp::Instance()->LevelMgr.GetLevel("Campaign");
+//   GameApp::Instance()->Account().SetValue("funds.gold", 10, "reason");
+//   GameApp::Instance()->updateEvent().on(...);
+//
+// Members are constructed in the order below (the managers of Parts that are
+// not built yet are absent until they are).
+
+#include <memory>
+#include <string>
+
+#include "app/DerivedDravoApp.h"
+#include "engine/scene/Ref.h"
+#include "account/AccountEvents.h"
+#include "audio/content/Main.h"
+#include "content/LevelMgr.h"
+#include "engine/audio/AudioDevice.h"
+#include "content/WordListMgr.h"
+#include "puzzle/PlayerProgression.h"
+
+class PopupManager;
+class FlyingGold;
+namespace engine {
+class CanvasGroup;
+}
+
+class GameApp : public Pellix::DerivedDravoApp<GameApp> {
+public:
+    // The engine's start-up hook.
+    static void Create();
+
+    GameApp();
+    ~GameApp() override;
+
+    // ---- members, in construction order ----
+    // The game's audio root (on the sound device, or a silent one headless).
+    ::Audio::Main& Audio() { return *_audio; }
+    ::LevelMgr LevelMgr;
+    ::PlayerProgression PlayerProgression;
+    ::WordListMgr WordListMgr;
+
+    // ---- settings ----
+    std::string PRODUCTION_SERVER() const override;
+    int CLIENT_VERSION() const override { return 53; }
+    std::string APPSFLYER_APPID() const override;
+    std::string APPSFLYER_ONELINKID() const override;
+
+    // ---- scene components, looked up by object name and cached ----
+    // nullptr when the object is not in the loaded scene.
+    ::PopupManager* PopupManager();
+    ::FlyingGold* FlyingGold();
+    // True only when "TitleScreen" exists and its fade group's alpha is 1.
+    bool IsTitleScreenVisible();
+
+    void acceptFriendInvites();
+    void issueReferralAward();
+
+    void FirstFrame() override;
+    void Destroy() override;
+    const char* typeName() const override { return "GameApp"; }
+
+protected:
+    void OnAppInit() override;
+    friend class Pellix::DerivedDravoApp<GameApp>;
+
+private:
+    void ContinueAfterFrameworkInit();
+    // Loads the stored account or creates a new player's.
+    void InitAccount();
+    void OnUpdate(const std::string&);
+
+    std::unique_ptr<Tesra::AccountEvents> _accountEvents;
+    std::unique_ptr<engine::AudioDevice> _audioDevice;
+    std::unique_ptr<::Audio::Main> _audio;
+
+    engine::Ref<::PopupManager> _popupManager;
+    engine::Ref<::FlyingGold> _flyingGold;
+    engine::Ref<engine::CanvasGroup> _titleScreenCanvasGroup;
+};

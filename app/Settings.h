@@ -1,0 +1,34 @@
+#pragma once
+// The application's fixed settings, in one place. Each has a default here and
+// can be overridden from the command line (main.cpp) or the environment; no
+// call site spells a value of its own.
+//
+//   setting                 flag           environment                default
+//   game server base URL    --server URL   TESRA_SERVER_URL           http://127.0.0.1:8787
+//   notification service    (none)         TESRA_NOTIFY_URL           http://127.0.0.1:8788
+//   attribution app id      (none)         TESRA_ATTRIBUTION_APP_ID   tesra.desktop
+//   attribution link id     (none)         TESRA_ATTRIBUTION_LINK_ID  tsra
+//   attribution dev key     (none)         TESRA_ATTRIBUTION_DEV_KEY  (empty: attribution off)
+
+#include <string>
+
+namespace Tesra {
+
+struct Settings {
+    std::string serverUrl = "http://127.0.0.1:8787";
+    std::string notificationServiceUrl = "http://127.0.0.1:8788";
+    std::string attributionAppId = "tesra.desktop";
+    std::string attributionLinkId = "tsra";
+    std::string attributionDevKey;
+    // No window and no sound device (--headless): audio plays on a silent
+    // device that still advances and records what played.
+    bool headless = false;
+
+    // The settings in force: defaults, then the environment, then whatever
+    // main() set from the command line.
+    static Settings& current();
+    // Applies the environment variables above to `current()`.
+    static void loadEnvironment();
+};
+
+} // namespace Tesra

@@ -1,0 +1,182 @@
+#pragma once
+// BoardMgr — the crossword-style board of one puzzle (a component of the
+// scene object "Board"): the level's words, the grid of tiles under
+// "TileMgr", guesses and completion, bonus words, the daily gem, the
+// outline hint, the hint power-ups' reveals and the saved board.
+//
+//   board.LoadPuzzle("Campaign");           // builds the current level's board
+//   board.OnGuess("CAT");                    // CORRECT_PUZZLE: its tiles are queued
+//   while (board.SizeOfTileQueue() > 0)      // the presentation flies one letter
+//       fly(board.PopTileQueue());           //   per queued tile, then Reveal(true)
+//
+// The board is won when its last tile completes: the saved board is cleared
+// and the progression takes over (victory, results screen).
+
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content/Word.h"
+#include "core/EventBus.h"
+#include "core/Value.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Math.h"
+#include "engine/scene/Ref.h"
+#include "engine/tasks/TaskRunner.h"
+#include "puzzle/SaveData.h"
+#include "puzzle/Tile.h"
+
+class LevelMgr;
+namespace engine {
+class Animator;
+class GameObject;
+class Task;
+}
+
+class BoardMgr : public engine::Component {
+public:
+    enum class GUESS { NONE = 0, INCORRECT = 1, REPEAT = 2, CORRECT_PUZZLE = 3, CORRECT_BONUS = 4 };
+    enum class MODE { NORMAL = 0, POWER_UP_2 = 1 };
+
+    // ---- set on the scene object (layout) ----
+    std::string _tileTemplate = "Tile";
+    std::string _randomTipEffect, _targetTipEffect, _multiTipEffect;
+    // Seconds of silence before the outline hint first pulses, then between pulses.
+    double outlineFirstDelay = 5.0, outlineRepeatDelay = 3.0;
+
+    // Fired with the number of bonus words found (board load, each new one).
+    Pellix::EventBus<int> OnBonusWordFound;
+
+    // ---- loading ----
+    void LoadPuzzle(const std::string& puzzleType);
+    void LoadResults() { _boardID.reset(); }
+    void ClearBoard() { _boardID.reset(); }
+
+    // ---- accessors ----
+    const std::vector<std::string>& FoundWords() const { return _foundWords; }
+    const std::vector<std::string>& FoundBonusWords() const { return _foundBonusWords; }
+    const std::optional<std::string>& BoardID() const { return _boardID; }
+    MODE mode() const { return _mode; }
+    void setMode(MODE m) { _mode = m; }
+    int NumWords() const { return static_cast<int>(_words.size()); }
+    // The level's words, in level order.
+    const std::vector<Word>& GetLevelWords() const { return _words; }
+    const Word* GetWord(int idx) const;
+    // The tile of a cell; std::out_of_range outside the grid.
+    Tile& GetTile(int row, int col) const;
+    // Every EMPTY tile, row by row, left to right.
+    std::vector<Tile*> OpenTiles() const;
+    bool IsComplete() const;
+    // (columns, rows)
+    std::pair<int, int> BoardSize() const { return _boardSize; }
+    const std::string& PuzzleType() const { return _puzzleType; }
+    int LevelVersion() const { return _levelVersion; }
+    bool IsTournament() const { return _isTournament; }
+    SaveData* GetSaveData() const { return _saveData.get(); }
+    // The tiles of a word, first letter first.
+    std::vector<Tile*> TilesOf(const Word& word) const;
+    engine::Color ColorTheme() const { return _colorTheme; }
+    bool DarkMode() const { return _darkMode; }
+    // True once the board's completion was handled (no second victory).
+    bool Completed() const { return _completed; }
+
+    // ---- guesses and completion ----
+    GUESS OnGuess(const std::string& guess);
+    int SizeOfTileQueue() const { return static_cast<int>(_queuedTiles.size()); }
+    // The front of the queue, or nullptr when it is empty.
+    Tile* PopTileQueue();
+    void CheckOpenTiles();
+    void CheckForFoundWord(Tile& tile);
+    void CheckForCompletion(Tile& tile, bool isInit);
+    void BonusWordComplete();
+    // Pays the bonus-word gold (results screen).
+    void AnimateBonusWordGold();
+
+    // ---- the daily gem ----
+    bool ToggleNextBonusTile(int wordIdx);
+    int GetNextBonusWordIdx();
+    void CollectBonusTile(Tile& prevTile, bool fromGuess);
+    // std::bad_cast on a campaign board.
+    std::string GetBonusWord() const;
+    std::vector<Tile*> GetBonusWordTiles() const;
+    // Places the gem at the start of a daily board (DailySaveData::InitializeExtraData).
+    void PlaceDailyGem(DailySaveData& data);
+
+    // ---- the outline hint ----
+    void OutlineStart();
+    void OutlineEnd();
+    bool OutlineRunning() const;
+    // The tiles the hint pulses: the EMPTY tiles when one word (the first in
+    // level order) holds them all; empty otherwise.
+    std::vector<Tile*> OutlineTiles() const;
+
+    // ---- power-ups ----
+    void RevealLetter(int numToReveal, const std::string& source);
+    void UsePowerUp2(Tile& tile);
+    // A tile tapped in target mode: the target tip button pays, then UsePowerUp2.
+    void TryUsePowerUp2(Tile& tile);
+    void PlayEffectOnTile(const std::string& source, Tile& tile);
+    // The effect template's name for "random_tip", "target_tip", "multi_tip"; empty otherwise.
+    std::string GetPowerUpEffect(const std::string& key) const;
+
+    // ---- saving ----
+    void SaveBonusTile() { if (_saveData) _saveData->SaveBonusTile(*this); }
+    void SaveBoard();
+
+    // The random source (tests may seed it).
+    std::mt19937& Random() { return _rng; }
+
+    // The board's own rectangle and TileMgr's, scaled once the grid is laid
+    // out (second frame after a build, and whenever the area changes size).
+    void ScaleToArea();
+
+    // The object that holds the tiles.
+    engine::GameObject* TileMgrObject() const;
+    engine::GameObject* BonusButton() const { return _bonusWords.get(); }
+
+    const char* typeName() const override { return "BoardMgr"; }
+
+protected:
+    void awake() override;
+    void update() override;
+    void onDestroy() override;
+
+private:
+    void BuildBoard(LevelMgr& levelMgr);
+    void DestroyTiles();
+    engine::Animator* CanvasAnimator() const;
+    Tile* BonusTile() const;
+    void WriteFoundWord(const std::string& guess, bool isBonus);
+    Pellix::Document BoardFields() const;
+    int CurrentLevelNumber() const;
+    engine::Task OutlineRoutine(std::vector<engine::Ref<Tile>> tiles);
+
+    std::vector<Word> _words;
+    std::vector<std::string> _foundWords;
+    std::vector<std::string> _foundBonusWords;  // a set kept in the order found
+    std::vector<Tile*> _tiles;                  // [row * columns + col]
+    std::vector<engine::Ref<Tile>> _tileRefs;
+    std::pair<int, int> _boardSize{0, 0};       // (columns, rows)
+    std::vector<engine::Ref<Tile>> _queuedTiles;
+    std::optional<std::string> _boardID;
+    int _levelVersion = 0;
+    std::string _puzzleType;
+    bool _isTournament = false;
+    std::unique_ptr<SaveData> _saveData;
+    engine::Ref<engine::GameObject> _bonusButton;
+    engine::Ref<engine::GameObject> _tournamentCounter;
+    engine::TaskHandle _outlineRoutine;
+    MODE _mode = MODE::NORMAL;
+    engine::Ref<engine::GameObject> _bonusWords;
+    engine::Ref<engine::GameObject> _canvas;
+    engine::Color _colorTheme = engine::Color::white();
+    bool _darkMode = false;
+    bool _completed = false;
+    bool _scalePending = false;
+    engine::Vec2 _lastAreaSize{0, 0};
+    int _buildSerial = 0;
+    std::mt19937 _rng{std::random_device{}()};
+};

@@ -1,0 +1,59 @@
+#include "puzzle/DailyButton.h"
+
+#include "account/AccountManager.h"
+#include "content/LevelMgr.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/scene/ui/Button.h"
+#include "engine/scene/ui/Text.h"
+#include "engine/time/Clock.h"
+#include "puzzle/BoardMgr.h"
+#include "puzzle/PlayerProgression.h"
+#include "puzzle/PuzzleServices.h"
+
+namespace {
+const char kTag = 0;
+}
+
+void DailyButton::awake() {
+    if (auto* b = gameObject().getComponent<engine::Button>()) b->onClick.add([this] { onClicked(); });
+    PuzzleServices::Levels().OnLoadTitleScreen.on(
+        Pellix::EventBus<std::nullptr_t>::Cb(this, &kTag, [this](const std::nullptr_t&) { RefreshBadge(); }));
+    _subscribed = true;
+}
+
+void DailyButton::onDestroy() {
+    if (_subscribed && PuzzleServices::Installed() && PuzzleServices::Get().levelMgr)
+        PuzzleServices::Levels().OnLoadTitleScreen.off(
+            Pellix::EventBus<std::nullptr_t>::Cb(this, &kTag, [](const std::nullptr_t&) {}));
+    _subscribed = false;
+}
+
+void DailyButton::RefreshBadge() {
+    if (engine::GameObject* badge = gameObject().findInDescendants("Badge")) {
+        double last = static_cast<double>(PuzzleServices::Account().GetValue<long long>("progression.dailyTimestamp", 0));
+        double now = engine::Clock::current().wallClock();
+        badge->setActive(last < now && DailyProgression::ShortDate(last) != DailyProgression::ShortDate(now));
+    }
+}
+
+void DailyButton::onClicked() {
+    PuzzleServices::Sound(Audio::Event::BUTTON_DOWN);
+    DailyProgression& d = PuzzleServices::Progression().Daily;
+    d.OnStart();
+    if (d.IsAvailable()) PuzzleServices::Levels().LoadPuzzle("Daily");
+    else PuzzleServices::Levels().LoadResults("Daily");
+}
+
+void DailyHeader::update() {
+    engine::GameObject& o = gameObject();
+    if (engine::GameObject* t = o.find("Date"))
+        if (auto* text = t->getComponent<engine::Text>())
+            text->setText(PuzzleServices::Progression().Daily.StartTimeAsString("%B %e"));
+    if (engine::GameObject* t = o.find("Gems/Text")) {
+        engine::GameObject* b = world().find("Board");
+        BoardMgr* board = b ? b->getComponent<BoardMgr>() : nullptr;
+        auto* data = board ? dynamic_cast<DailySaveData*>(board->GetSaveData()) : nullptr;
+        if (auto* text = t->getComponent<engine::Text>()) text->setText(std::to_string(data ? data->numCollected : 0));
+    }
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Start-up of the puzzle screens.
+//
+//   PuzzleServices::Install({...});    // the managers the components reach
+//   RegisterPuzzleComponents();        // before the title and puzzle layouts are built
+//   world.loadLayout("title", canvasMgr);
+//   world.loadLayout("puzzle", canvasMgr);
+//
+// Makes the puzzle's components known to layouts by their class names
+// ("BoardMgr", "Tile", "InterfaceMgr", "Letter", "Letters", "PowerUp1Button",
+// "PowerUp2Button", "PowerUp3Button", "PowerUp2CancelButton", "ShuffleButton",
+// "EffectVariables", "CanvasFlow", "PlayButton", "NextButton",
+// "Puzzle_Header", "SetLevelText", "SetBrainPower", "ProgressionReader",
+// "BonusWordsButtonCounter", "BonusWordsList", "BonusWordsButton",
+// "SetBackgroundImage", "DailyButton", "DailyHeader", "ResultsPresenter");
+// see the file for their properties.
+
+void RegisterPuzzleComponents();

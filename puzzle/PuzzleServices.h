@@ -1,0 +1,65 @@
+#pragma once
+// PuzzleServices — what the puzzle screens reach outside themselves: the
+// account, the level manager, the word list, the progression, the telemetry
+// stream, the per-frame bus and the sound events.
+//
+// The application installs its managers once at start-up:
+//
+//   PuzzleServices::Install({&app.Account(), &app.LevelMgr, &app.WordListMgr,
+//                            &app.PlayerProgression, &app.LogStream(), &app.updateEvent(),
+//                            app.CLIENT_VERSION()});
+//
+// and a test fixture installs its own. Every puzzle component reads them
+// through PuzzleServices::Get().
+
+#include <functional>
+#include <string>
+
+#include "audio/EventParams.h"
+#include "audio/content/Event.h"
+#include "core/EventBus.h"
+
+class LevelMgr;
+class WordListMgr;
+class PlayerProgression;
+namespace Pellix {
+class AccountManager;
+class Document;
+namespace LogStream {
+class Stream;
+}
+} // namespace Pellix
+
+struct PuzzleServices {
+    Pellix::AccountManager* account = nullptr;
+    ::LevelMgr* levelMgr = nullptr;
+    ::WordListMgr* wordList = nullptr;
+    ::PlayerProgression* progression = nullptr;
+    Pellix::LogStream::Stream* logStream = nullptr;  // null: telemetry is not written
+    Pellix::EventBus<std::string>* updateEvent = nullptr;
+    int clientVersion = 53;
+    // Called after the progression saved a victory (the referral award of
+    // the application); may be empty.
+    std::function<void()> afterVictorySaved;
+    // Sees every sound event the puzzle plays (tests, diagnostics); may be empty.
+    std::function<void(Audio::Event, const Pellix::Audio::EventParams&)> soundObserver;
+
+    static void Install(PuzzleServices services);
+    static void Uninstall();
+    static bool Installed();
+    // The installed services; std::logic_error when none are.
+    static PuzzleServices& Get();
+
+    // Shorthands that check the pointer they use.
+    static Pellix::AccountManager& Account();
+    static ::LevelMgr& Levels();
+    static ::WordListMgr& Words();
+    static ::PlayerProgression& Progression();
+    static Pellix::EventBus<std::string>& Update();
+
+    // Writes a telemetry event when a stream is installed.
+    static void WriteEvent(const std::string& name, const Pellix::Document& fields);
+    // Plays a sound event (nothing happens before audio has started).
+    static void Sound(Audio::Event e);
+    static void Sound(Audio::Event e, const Pellix::Audio::EventParams& params);
+};

@@ -1,0 +1,78 @@
+#pragma once
+// The saved board: what the player has uncovered on the board in progress,
+// kept in the account so that a half-solved puzzle survives leaving the game.
+//
+// The account value is the fields joined by ":":
+//   client version : level id : tiles (";") : bonus words (";") : guess count : event data
+// and, for the daily board, two more: gems collected : gem word index.
+//   "53:12:0,0;0,1;0,2:TEA;ATE:4:"
+// A stored text is used only when it has exactly the expected number of
+// fields, the current client version and the board's level id; anything
+// else (another version, another level or day, a cleared board) starts the
+// board fresh.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+class BoardMgr;
+class Tile;
+
+class SaveData {
+public:
+    struct PropertyKeys {
+        enum { VERSION = 0, LEVEL = 1, TILES = 2, BONUS_WORDS = 3, GUESSES = 4, EVENT_DATA = 5, COUNT = 6 };
+    };
+
+    virtual ~SaveData() = default;
+
+    std::string levelID;
+    std::vector<std::string> savedTiles;      // "row,col" in the order uncovered
+    std::vector<std::string> savedBonusWords;  // in the order found
+    int guessCount = 0;
+    // The board's tournament data as its own text (contains no ":"); kept as
+    // loaded and written back unchanged.
+    std::string eventSaveData;
+
+    virtual std::string ProgressionKey() const { return "progression.snapshot"; }
+    virtual int numPropertyKeys() const { return PropertyKeys::COUNT; }
+
+    // Reads the record for `puzzleType` from the account (levelID is set).
+    void Load(const std::string& puzzleType);
+    // Parses a stored text against `clientVersion`; false (and a fresh
+    // record) when it does not apply to this board.
+    bool LoadFromText(std::string_view text, int clientVersion);
+    virtual void LoadExtraData(const std::vector<std::string>& extraParts);
+    virtual void InitializeExtraData(BoardMgr& boardMgr);
+    // The text stored in the account.
+    virtual std::string GetSaveState(int clientVersion) const;
+    virtual void SaveBonusTile(BoardMgr& boardMgr);
+
+    void SaveTile(const Tile& tile);
+    void SaveBonusWord(const std::string& word);
+
+    // Splits like the stored format expects: every separator splits, empty
+    // pieces included ("" gives one empty piece).
+    static std::vector<std::string> Split(std::string_view text, char sep);
+    static std::string Join(const std::vector<std::string>& parts, char sep);
+};
+
+class DailySaveData : public SaveData {
+public:
+    struct PropertyKeys {
+        enum { NUM_COLLECTED = 0, BONUS_WORD_IDX = 1, COUNT = 2 };
+    };
+
+    int numCollected = 0;
+    int bonusWordIdx = -1;
+
+    std::string ProgressionKey() const override { return "progression.dailySnapshot"; }
+    int numPropertyKeys() const override {
+        return static_cast<int>(SaveData::PropertyKeys::COUNT) + static_cast<int>(PropertyKeys::COUNT);
+    }
+    void LoadExtraData(const std::vector<std::string>& extraParts) override;
+    void InitializeExtraData(BoardMgr& boardMgr) override;
+    std::string GetSaveState(int clientVersion) const override;
+    // A gem was collected: count it and move the gem on.
+    void SaveBonusTile(BoardMgr& boardMgr) override;
+};

@@ -1,0 +1,97 @@
+#include "puzzle/SetBackgroundImage.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "content/LevelMgr.h"
+#include "content/Region.h"
+#include "core/Log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/render/Sprite.h"
+#include "engine/scene/ui/Image.h"
+#include "engine/storage/Storage.h"
+#include "puzzle/PuzzleServices.h"
+
+namespace {
+const char kTag = 0;
+
+bool packaged(const std::string& rel) { return std::filesystem::exists(engine::Storage::assetsDir() / rel); }
+} // namespace
+
+std::string SetBackgroundImage::ResolveBackground(const std::string& background) {
+    if (background.empty()) return {};
+    std::string direct = std::string(FOLDER) + background;
+    if (packaged(direct)) return direct;
+    std::string stem = std::filesystem::path(background).stem().string();
+    std::string svg = std::string(FOLDER) + stem + ".svg";
+    if (packaged(svg)) return svg;
+    // Scenery without a picture of its own borrows the closest one.
+    static const std::map<std::string, std::string> kin{
+        {"orchard", "blossom"}, {"forest", "pines"}, {"desert", "dunes"},  {"canyon", "dunes"},
+        {"glacier", "peaks"},   {"harbor", "lagoon"}, {"volcano", "night"}, {"abyss", "aurora"},
+    };
+    if (auto it = kin.find(stem); it != kin.end()) {
+        std::string alt = std::string(FOLDER) + it->second + ".svg";
+        if (packaged(alt)) return alt;
+    }
+    return {};
+}
+
+void SetBackgroundImage::start() {
+    PuzzleServices::Levels().OnPuzzleLoad.on(
+        Pellix::EventBus<std::string>::Cb(this, &kTag, [this](const std::string&) { Refresh(); }));
+    _subscribed = true;
+    Refresh();
+}
+
+void SetBackgroundImage::onDestroy() {
+    if (_subscribed && PuzzleServices::Installed() && PuzzleServices::Get().levelMgr)
+        PuzzleServices::Levels().OnPuzzleLoad.off(Pellix::EventBus<std::string>::Cb(this, &kTag, [](const std::string&) {}));
+    _subscribed = false;
+}
+
+void SetBackgroundImage::Refresh() {
+    engine::Ref<SetBackgroundImage> self(this);
+    PuzzleServices::Levels().OnReady([self](LevelMgr& lm) {
+        SetBackgroundImage* s = self.get();
+        if (!s || !lm.HasPlaylist("Campaign")) return;
+        const Region& region = lm.GetRegion("Campaign");
+        if (region.background != s->_shown) s->show(region.background);
+    });
+}
+
+void SetBackgroundImage::show(const std::string& background) {
+    std::string file = ResolveBackground(background);
+    std::string uri = (engine::Storage::assetsDir() / FOLDER / background).string();
+    if (file.empty()) {
+        Pellix::Log::Warning("no such background picture:" + uri);
+        return;
+    }
+    try {
+        auto sprite = engine::Sprite::load(file);
+        if (auto* im = gameObject().getComponent<engine::Image>()) {
+            im->setSprite(sprite);
+            im->setColor(engine::Color::white());
+        }
+        _shown = background;
+    } catch (const std::exception& e) {
+        Pellix::Log::Warning(std::string(e.what()) + ":" + uri);
+    }
+}
+
+void SetBackgroundImage::update() {
+    // Cover the parent with the picture's aspect, centred.
+    auto* im = gameObject().getComponent<engine::Image>();
+    engine::GameObject* parent = gameObject().parent();
+    if (!im || !im->sprite() || !parent) return;
+    engine::Vec2 ps = parent->rect().size();
+    engine::Vec2 ss = im->sprite()->size();
+    if (ps.x <= 0 || ps.y <= 0 || ss.x <= 0 || ss.y <= 0) return;
+    float k = std::max(ps.x / ss.x, ps.y / ss.y);
+    auto& rt = gameObject().rect();
+    rt.anchorMin = rt.anchorMax = {0.5f, 0.5f};
+    rt.pivot = {0.5f, 0.5f};
+    rt.anchoredPosition = {0, 0};
+    rt.sizeDelta = ss * k;
+}

@@ -1,0 +1,179 @@
+// Start-up of the whole game on the headless driver: the application object,
+// the loading screen's completion step, a packaged file that cannot be read,
+// and the built-in player solving levels through the wheel.
+
+#include "app/AutoPlayer.h"
+#include "app/GameApp.h"
+#include "app/LoadingScreen.h"
+#include "app/SceneSetup.h"
+#include "app/Settings.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/scene/anim/Animator.h"
+#include "engine/storage/Storage.h"
+#include "puzzle/CanvasFlow.h"
+#include "puzzle/PuzzleServices.h"
+#include "tests/support/Driver.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path freshDir(const std::string& what) {
+    static int n = 0;
+    fs::path dir = fs::temp_directory_path() / ("tesra-app-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// The game as `tesra --headless` starts it, in a data folder of its own.
+class Game {
+public:
+    explicit Game(const fs::path& data) {
+        engine::Storage::setDataDir(data);
+        Tesra::Settings::current().headless = true;
+        driver = std::make_unique<engine::testing::Driver>();
+        driver->setApp(&host);
+        GameApp::Create();
+        Tesra::BuildMainScene(driver->world());
+    }
+    ~Game() {
+        driver.reset();
+        PuzzleServices::Uninstall();
+        engine::Storage::setDataDir({});
+    }
+    GameApp& app() { return *GameApp::Instance(); }
+    std::string canvasState() {
+        CanvasFlow* flow = CanvasFlow::Find(driver->world());
+        return flow && flow->CanvasAnimator() ? flow->CanvasAnimator()->currentState() : std::string();
+    }
+    LoadingScreen& loading() { return driver->object("CanvasMgr/Loading").requireComponent<LoadingScreen>(); }
+
+    struct Host : engine::Application {
+        void firstFrame() override { GameApp::Instance()->FirstFrame(); }
+        void frame() override { GameApp::Instance()->FrameStep(); }
+        void lateFrame() override { GameApp::Instance()->AfterFrameStep(); }
+        void paused(bool p) override { GameApp::Instance()->PauseStep(p); }
+    } host;
+    std::unique_ptr<engine::testing::Driver> driver;
+};
+
+void writeAccount(const fs::path& data, int level, int apex) {
+    std::ofstream(data / "Account") << R"({"_aid":"AAAAAAAAAAAAAAAAAAAAAA","_pid":"BBBBBBBBBBBBBBBBBBBBBB","_dob":1767225600,)"
+                                    << R"("funds":{"gold":500},"progression":{"level":)" << level
+                                    << R"(,"apex":)" << apex << "}}";
+}
+
+} // namespace
+
+TEST(GameAppStart, SecondCreateKeepsTheFirstObjectAndStaysOffline) {
+    Game g(freshDir("create"));
+    GameApp* first = GameApp::Instance();
+    ASSERT_NE(first, nullptr);
+    size_t objects = g.driver->world().objectCount();
+    GameApp::Create();
+    EXPECT_EQ(GameApp::Instance(), first);
+    EXPECT_EQ(g.driver->world().objectCount(), objects);
+    EXPECT_TRUE(first->gameObject().persistent());
+    EXPECT_FALSE(first->IsOnline());
+    EXPECT_EQ(first->SessionId(), "");
+    EXPECT_EQ(first->ServerTimeOffset(), 0.0);
+    EXPECT_EQ(first->DravoStreamEndpoint(), first->ServerHostname() + "/stream");
+}
+
+TEST(GameAppStart, SessionRuleStartsTheClientSessionOnce) {
+    Game g(freshDir("session"));
+    GameApp& app = g.app();
+    int started = 0;
+    app.clientSessionStartedEvent().on(Pellix::EventBus<std::nullptr_t>::Cb([&](const std::nullptr_t&) { ++started; }));
+    app.OnSessionResolved("s1", true);  // a resumed session changes nothing
+    EXPECT_FALSE(app.ClientSessionInProgress());
+    app.OnSessionResolved("s1", false);
+    EXPECT_TRUE(app.ClientSessionInProgress());
+    app.OnSessionResolved("s2", false);  // a later new session: no reload, no second start
+    EXPECT_TRUE(app.ClientSessionInProgress());
+    EXPECT_EQ(started, 1);
+}
+
+TEST(LoadingScreen, NewPlayerGoesStraightIntoTheFirstCampaignPuzzle) {
+    Game g(freshDir("new"));
+    g.driver->seconds(3);
+    EXPECT_TRUE(g.loading().Completed());
+    EXPECT_EQ(g.canvasState(), "Puzzle");
+    EXPECT_EQ(g.app().Account().GetValue<int>("progression.level", -1), 0);
+    EXPECT_EQ(g.app().Account().GetValue<int>("funds.gold", 0), 210);
+    EXPECT_FALSE(g.driver->active("CanvasMgr/Loading"));
+}
+
+TEST(LoadingScreen, ReturningPlayersGoToTheTitleWithTheirLevelFixedUp) {
+    struct Case {
+        int level, apex;
+        int expectLow, expectHigh;  // the level after loading, inclusive
+    } cases[] = {
+        {5, 9, 9, 9},          // behind the frontier: back to it
+        {7, 7, 7, 7},          // at the frontier: unchanged
+        {5000, 5001, 0, -1},   // beyond the campaign: a random valid level (-1: the last one)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", apex " + std::to_string(c.apex));
+        fs::path data = freshDir("returning");
+        writeAccount(data, c.level, c.apex);
+        Game g(data);
+        g.driver->seconds(3);
+        ASSERT_TRUE(g.loading().Completed());
+        EXPECT_EQ(g.canvasState(), "Title");
+        int last = g.app().LevelMgr.LastLevel("Campaign");
+        int level = g.app().Account().GetValue<int>("progression.level", -100);
+        EXPECT_GE(level, c.expectLow);
+        EXPECT_LE(level, c.expectHigh < 0 ? last : c.expectHigh);
+    }
+}
+
+TEST(LoadingScreen, UnreadablePlaylistIsShownNamingTheFile) {
+    // A copy of the packaged content whose campaign playlist is broken.
+    fs::path assets = freshDir("assets");
+    for (const auto& e : fs::directory_iterator(engine::Storage::assetsDir()))
+        if (e.path().filename() != "Campaign.playlist.json") fs::create_symlink(fs::absolute(e.path()), assets / e.path().filename());
+    std::ofstream(assets / "Campaign.playlist.json") << R"([{"name": "Broken", "levels": [)";
+    engine::Storage::setAssetsDir(assets);
+    {
+        Game g(freshDir("broken"));
+        g.driver->seconds(3);
+        EXPECT_FALSE(g.loading().Completed());
+        EXPECT_NE(g.loading().Error().find("Campaign.playlist.json"), std::string::npos) << g.loading().Error();
+        EXPECT_TRUE(g.driver->active("CanvasMgr/Loading/Message"));
+        EXPECT_NE(g.driver->text("CanvasMgr/Loading/Message").find("Campaign.playlist.json"), std::string::npos);
+        EXPECT_EQ(g.canvasState(), "Loading");
+    }
+    engine::Storage::setAssetsDir({});
+    fs::remove_all(assets);
+}
+
+TEST(AutoPlayer, SolvesLevelsThroughTheWheelAndKeepsTheProgress) {
+    fs::path data = freshDir("autoplay");
+    {
+        Game g(data);
+        auto& player = g.app().gameObject().addComponent<AutoPlayer>();
+        player.levels = 3;
+        for (int i = 0; i < 60 * 120 && !g.driver->engine().quitRequested(); ++i) g.driver->frame();
+        EXPECT_TRUE(player.Problem().empty()) << player.Problem();
+        EXPECT_EQ(player.Solved(), 3);
+        EXPECT_EQ(g.app().Account().GetValue<int>("progression.level", -1), 3);
+        EXPECT_EQ(g.app().Account().GetValue<int>("progression.apex", -1), 3);
+        EXPECT_GT(g.app().Account().GetValue<int>("funds.brainpower", 0), 0);
+    }
+    // The progress survives a restart: the next start shows the title screen.
+    Game again(data);
+    again.driver->seconds(3);
+    EXPECT_EQ(again.canvasState(), "Title");
+    EXPECT_EQ(again.app().Account().GetValue<int>("progression.level", -1), 3);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The game's own screens under the popup layer: the canvas of "main" with the
+// title and puzzle screens of their layouts, and the UI installed on them.
+
+#include "UiFixture.h"
+
+#include "engine/scene/ui/CanvasGroup.h"
+#include "puzzle/PuzzleComponents.h"
+#include "puzzle/PuzzleServices.h"
+
+namespace uitest {
+
+class GameScreens : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        GameApp& app = *GameApp::Instance();
+        PuzzleServices services;
+        services.account = &app.Account();
+        services.levelMgr = &app.LevelMgr;
+        services.wordList = &app.WordListMgr;
+        services.progression = &app.PlayerProgression;
+        services.logStream = &app.LogStream();
+        services.updateEvent = &app.updateEvent();
+        services.clientVersion = app.CLIENT_VERSION();
+        PuzzleServices::Install(std::move(services));
+        RegisterPuzzleComponents();
+        world().loadLayout("main");
+        engine::GameObject& canvas = world().require("CanvasMgr");
+        world().loadLayout("title", &canvas);
+        world().loadLayout("puzzle", &canvas);
+        world().require("CanvasMgr/Loading").setActive(false);
+        installed = InstallUi(world());
+        d().frame();
+    }
+    void TearDown() override {
+        UiTest::TearDown();
+        PuzzleServices::Uninstall();
+    }
+    // Shows one screen and lets touches through the other, as the canvas's
+    // transitions leave them.
+    void show(const char* screen, bool on) {
+        auto& g = world().require(screen).requireComponent<engine::CanvasGroup>();
+        g.setAlpha(on ? 1 : 0);
+        g.setBlocksRaycasts(on);
+        g.setInteractable(on);
+    }
+    void showTitle() {
+        show("TitleScreen", true);
+        show("Puzzle", false);
+    }
+    int installed = 0;
+};
+
+} // namespace uitest

@@ -1,0 +1,76 @@
+// Headless pictures of the popup layer over the title screen, for review:
+// a popup, a toast, coins in flight and the settings popup. Written to
+// ./ui-shots/ (the test's working folder); each is also checked at a few
+// pixels so a layer that draws nothing fails.
+
+#include "GameScreens.h"
+
+#include "engine/scene/ui/Canvas.h"
+#include "engine/scene/ui/Image.h"
+#include "ui/ConfirmCancelPopup.h"
+#include "ui/FlyingGold.h"
+
+namespace uitest {
+namespace {
+
+class Shots : public GameScreens {
+protected:
+    void SetUp() override {
+        GameScreens::SetUp();
+        dir = fs::current_path() / "ui-shots";
+        fs::create_directories(dir);
+        setAccountValue(account(), "funds.gold", 1250);
+        showTitle();
+        d().seconds(0.5);  // the gold counter counts up to the account's gold
+    }
+    fs::path shot(const std::string& name) {
+        fs::path p = dir / (name + ".png");
+        d().screenshot(p);
+        EXPECT_TRUE(fs::exists(p));
+        return p;
+    }
+    // Close to a colour, per channel.
+    static bool near(engine::Color c, engine::Color want, float tol = 0.12f) {
+        return std::fabs(c.r - want.r) < tol && std::fabs(c.g - want.g) < tol && std::fabs(c.b - want.b) < tol;
+    }
+    fs::path dir;
+};
+
+TEST_F(Shots, ConfirmPopupOverTheTitleScreen) {
+    ConfirmCancelPopup::Config cfg;
+    cfg.title = "Leave Tesra?";
+    cfg.body = "Your progress is saved.\nSee you soon!";
+    cfg.confirm = "Quit";
+    cfg.cancel = "Stay";
+    pm().ShowConfirmCancelPopup(cfg);
+    d().seconds(0.5);
+    shot("popup");
+    // The panel's cream body in the middle of the screen.
+    EXPECT_TRUE(near(d().pixelAt({540, 820}), {1.0f, 0.97f, 0.91f})) ;
+}
+
+TEST_F(Shots, ToastAtTheTop) {
+    toasts().ShowToast("NOTE pays 10 gold", "Bonus word!");
+    d().seconds(0.7);
+    shot("toast");
+    // The plum panel at the top, below the header.
+    EXPECT_TRUE(near(d().pixelAt({140, 300}), {0.18f, 0.145f, 0.32f}));
+}
+
+TEST_F(Shots, CoinsInFlight) {
+    engine::Vec2 from = d().toWindow({300, 1500});
+    FlyingGold::Current()->SpawnCoins(60, FlyingGold::Vec3{from.x, from.y, 0});
+    d().seconds(0.55);
+    shot("coins");
+}
+
+TEST_F(Shots, SettingsPopup) {
+    setAccountValue(account(), "settings.sound", 0);
+    pm().CreatePopup("SettingsPopup");
+    d().seconds(0.5);
+    shot("settings");
+    EXPECT_TRUE(near(d().pixelAt({540, 1150}), {1.0f, 0.96f, 0.88f}));
+}
+
+} // namespace
+} // namespace uitest

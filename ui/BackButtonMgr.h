@@ -1,0 +1,53 @@
+#pragma once
+// BackButtonMgr — the device's back key (Escape on the desktop). In the frame
+// the key goes down, the first of these that applies is carried out:
+//   1. a popup is open: close the topmost one;
+//   2. a toast is showing: dismiss it;
+//   3. a tutorial step takes input: close it;
+//   4. the puzzle screen takes input: on its results area press the play
+//      button, otherwise press the header's home button;
+//   5. the title screen takes input: ask whether to quit, and quit.
+// A component of "PopupsCanvas".
+
+#include "engine/scene/Component.h"
+
+#include <functional>
+
+namespace engine {
+class GameObject;
+}
+
+class BackButtonMgr : public engine::Component {
+public:
+    static constexpr const char* TUTORIAL = "Tutorial";
+    static constexpr const char* PUZZLE = "Puzzle";
+    static constexpr const char* RESULTS_AREA = "ImageSafeScreen/PanelResultsArea";
+    static constexpr const char* RESULTS_PLAY_BUTTON = "Body/ButtonLayout/PlayButtonLayout/PlayButton";
+    static constexpr const char* HEADER_HOME_BUTTON = "ImageSafeScreen/PanelPlayArea/Header/Header_Left/Back/BackButton";
+    static constexpr const char* TITLE_SCREEN = "TitleScreen";
+
+    // What the key did (tests and diagnostics).
+    enum class Action { None, ClosedPopup, DismissedToast, ClosedTutorial, PressedPlay, PressedHome, AskedToQuit };
+
+    // Closes the current tutorial step; empty until the tutorial is part of
+    // the game (then the key only stops at the tutorial).
+    static std::function<void()>& CloseTutorial();
+    // Ends the application; by default the engine's quit.
+    static std::function<void()>& QuitApplication();
+
+    // The rules above, carried out now.
+    Action OnBackPressed();
+    Action LastAction() const { return _last; }
+
+    // Active, fully shown, and not letting touches through (its fade group
+    // and those above it block raycasts).
+    static bool TakesInput(const engine::GameObject* object);
+
+    const char* typeName() const override { return "BackButtonMgr"; }
+
+protected:
+    void update() override;
+
+private:
+    Action _last = Action::None;
+};

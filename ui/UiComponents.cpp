@@ -1,0 +1,162 @@
+#include "ui/UiComponents.h"
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/scene/layout/ComponentRegistry.h"
+#include "engine/scene/layout/Props.h"
+#include "engine/scene/ui/Button.h"
+#include "engine/scene/ui/CanvasGroup.h"
+#include "engine/scene/ui/Text.h"
+#include "engine/scene/ui/Toggle.h"
+#include "ui/BackButtonMgr.h"
+#include "ui/CoinFlightState.h"
+#include "ui/ConfirmCancelPopup.h"
+#include "ui/FlyingGold.h"
+#include "ui/GoldCounter.h"
+#include "ui/HomeButton.h"
+#include "ui/PopupButton.h"
+#include "ui/PopupManager.h"
+#include "ui/PrivacyPolicy.h"
+#include "ui/ScreenSpace.h"
+#include "ui/SettingsPopupWindow.h"
+#include "ui/Toast.h"
+#include "ui/ToastMgr.h"
+#include "ui/TwoStateToggle.h"
+
+#include <string>
+
+namespace {
+
+using engine::BuildContext;
+using engine::GameObject;
+using engine::Props;
+
+// Resolves the path under `key` (relative to the object) once the tree is
+// built, and hands the object's component T to `set`. An absent key is
+// allowed unless `required`.
+template <class T, class Set>
+void link(Props& p, BuildContext& ctx, GameObject& o, const char* what, const char* key, bool required, Set set) {
+    std::string path = p.string(key, "");
+    if (path.empty()) {
+        if (required) p.fail(key, std::string("the path of the ") + key + " object is needed");
+        return;
+    }
+    std::string name = std::string(what) + "." + key;
+    ctx.resolveLater(o, path, name, [set, &ctx, name](GameObject& target) {
+        if constexpr (std::is_same_v<T, GameObject>) {
+            set(target);
+        } else {
+            T* c = target.getComponent<T>();
+            if (!c) ctx.fail(name + ": '" + target.name() + "' does not have the component needed");
+            set(*c);
+        }
+    });
+}
+
+void registerAll() {
+    using engine::ComponentRegistry;
+    ComponentRegistry::add("PopupManager", [](GameObject& o, Props& p, BuildContext&) {
+        auto& pm = o.addComponent<PopupManager>();
+        pm.confirmCancelTemplate = p.string("confirmCancelTemplate", pm.confirmCancelTemplate);
+    });
+    ComponentRegistry::add("BackButtonMgr", [](GameObject& o, Props&, BuildContext&) { o.addComponent<BackButtonMgr>(); });
+    ComponentRegistry::add("ToastMgr", [](GameObject& o, Props& p, BuildContext&) {
+        auto& tm = o.addComponent<ToastMgr>();
+        tm.toastTemplate = p.string("toast", tm.toastTemplate);
+    });
+    ComponentRegistry::add("Toast", [](GameObject& o, Props& p, BuildContext& ctx) {
+        auto& t = o.addComponent<Toast>();
+        link<engine::Text>(p, ctx, o, "Toast", "title", true, [&t](engine::Text& x) { t._title = &x; });
+        link<engine::Text>(p, ctx, o, "Toast", "body", true, [&t](engine::Text& x) { t._body = &x; });
+        link<engine::Button>(p, ctx, o, "Toast", "panel", true, [&t](engine::Button& x) { t.tapButton = &x; });
+    });
+    ComponentRegistry::add("PopupWindow", [](GameObject& o, Props& p, BuildContext& ctx) {
+        auto& w = o.addComponent<PopupWindow>();
+        link<engine::Button>(p, ctx, o, "PopupWindow", "closeButton", false, [&w](engine::Button& x) { w.closeButton = &x; });
+    });
+    ComponentRegistry::add("ConfirmCancelPopup", [](GameObject& o, Props& p, BuildContext& ctx) {
+        auto& w = o.addComponent<ConfirmCancelPopup>();
+        const char* n = "ConfirmCancelPopup";
+        link<engine::Text>(p, ctx, o, n, "title", true, [&w](engine::Text& x) { w.textTitle = &x; });
+        link<engine::Text>(p, ctx, o, n, "body", true, [&w](engine::Text& x) { w.textBody = &x; });
+        link<engine::Button>(p, ctx, o, n, "confirmButton", true, [&w](engine::Button& x) { w.buttonConfirm = &x; });
+        link<engine::Button>(p, ctx, o, n, "cancelButton", true, [&w](engine::Button& x) { w.buttonCancel = &x; });
+        link<engine::Text>(p, ctx, o, n, "confirmText", false, [&w](engine::Text& x) { w.textConfirmButton = &x; });
+        link<engine::Text>(p, ctx, o, n, "cancelText", false, [&w](engine::Text& x) { w.textCancelButton = &x; });
+        link<engine::Button>(p, ctx, o, n, "closeButton", false, [&w](engine::Button& x) { w.closeButton = &x; });
+    });
+    ComponentRegistry::add("SettingsPopupWindow", [](GameObject& o, Props& p, BuildContext& ctx) {
+        auto& w = o.addComponent<SettingsPopupWindow>();
+        const char* n = "SettingsPopupWindow";
+        link<engine::Toggle>(p, ctx, o, n, "musicToggle", true, [&w](engine::Toggle& x) { w.musicToggle = &x; });
+        link<engine::Toggle>(p, ctx, o, n, "soundToggle", true, [&w](engine::Toggle& x) { w.soundToggle = &x; });
+        link<engine::Text>(p, ctx, o, n, "accountID", true, [&w](engine::Text& x) { w.accountIDText = &x; });
+        link<engine::Text>(p, ctx, o, n, "clientVersion", true, [&w](engine::Text& x) { w.clientVersionText = &x; });
+        link<GameObject>(p, ctx, o, n, "subscriptionOn", false, [&w](GameObject& x) { w.subscriptionOn = &x; });
+        link<GameObject>(p, ctx, o, n, "subscriptionOff", false, [&w](GameObject& x) { w.subscriptionOff = &x; });
+        link<engine::Button>(p, ctx, o, n, "closeButton", false, [&w](engine::Button& x) { w.closeButton = &x; });
+    });
+    ComponentRegistry::add("PopupButton", [](GameObject& o, Props& p, BuildContext&) {
+        auto& b = o.addComponent<PopupButton>();
+        b.popupTemplate = p.string("popup", "");
+        if (b.popupTemplate.empty()) p.fail("popup", "a popup button needs the name of its popup template");
+    });
+    ComponentRegistry::add("HomeButton", [](GameObject& o, Props& p, BuildContext&) {
+        o.addComponent<HomeButton>().onResultsScreen = p.boolean("onResultsScreen", true);
+    });
+    ComponentRegistry::add("FlyingGold", [](GameObject& o, Props& p, BuildContext&) {
+        auto& fg = o.addComponent<FlyingGold>();
+        fg.coinTemplate = p.string("coin", fg.coinTemplate);
+    });
+    ComponentRegistry::add("CoinFlightState", [](GameObject& o, Props&, BuildContext&) { o.addComponent<CoinFlightState>(); });
+    ComponentRegistry::add("TwoStateToggle", [](GameObject& o, Props& p, BuildContext& ctx) {
+        auto& t = o.addComponent<TwoStateToggle>();
+        link<GameObject>(p, ctx, o, "TwoStateToggle", "offGraphic", true, [&t](GameObject& x) { t.offGraphic = &x; });
+    });
+    ComponentRegistry::add("GoldCounter", [](GameObject& o, Props&, BuildContext&) { o.addComponent<GoldCounter>(); });
+    ComponentRegistry::add("PrivacyPolicy", [](GameObject& o, Props&, BuildContext&) { o.addComponent<PrivacyPolicy>(); });
+    ComponentRegistry::add("ManageMyData", [](GameObject& o, Props&, BuildContext&) { o.addComponent<ManageMyData>(); });
+}
+
+template <class T>
+T* ensure(GameObject* o, int& added) {
+    if (!o) return nullptr;
+    if (auto* c = o->getComponent<T>()) return c;
+    ++added;
+    return &o->addComponent<T>();
+}
+
+} // namespace
+
+void RegisterUiComponents() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    registerAll();
+}
+
+int InstallUi(engine::World& world) {
+    int added = 0;
+    // The puzzle header's home button and the results screen's.
+    if (GameObject* puzzle = world.find("Puzzle")) {
+        for (const char* path : {"ImageSafeScreen/PanelPlayArea/Header/Header_Left/Back/BackButton",
+                                 "ImageSafeScreen/PanelPlayArea/Header/Header_Left/HomeButton"})
+            if (GameObject* o = puzzle->find(path); o && o->getComponent<engine::Button>())
+                if (auto* h = ensure<HomeButton>(o, added)) h->onResultsScreen = false;
+        if (GameObject* results = puzzle->find("ImageSafeScreen/PanelResultsArea")) {
+            if (GameObject* o = results->findInDescendants("HomeButton"); o && o->getComponent<engine::Button>())
+                if (auto* h = ensure<HomeButton>(o, added)) h->onResultsScreen = true;
+        }
+    }
+    // The title screen's settings button opens the settings popup.
+    if (GameObject* o = world.find("SettingsButton"); o && o->getComponent<engine::Button>()) {
+        auto* b = ensure<PopupButton>(o, added);
+        if (b->popupTemplate.empty()) b->popupTemplate = "SettingsPopup";
+    }
+    // Every shop button's gold counter.
+    std::vector<GameObject*> counters;
+    ScreenSpace::FindAll(world, FlyingGold::TARGET_OBJECT, "GoldText", counters);
+    for (GameObject* o : counters)
+        if (o->getComponent<engine::Text>()) ensure<GoldCounter>(o, added);
+    return added;
+}
