@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "core/FrameBus.h"
 #include "core/Log.h"
+#include "engine/device/Device.h"
 
 namespace Pellix {
 
@@ -31,6 +32,8 @@ void DravoApp::PreAccountLoadOneTimeInit(const StageCallback& cb) {
     Log::Debug("Server Hostname: " + _serverHostname);
     _logStream = std::make_unique<LogStream::Stream>();
     LogStream::MetaDataSources meta;
+    meta.deviceId = [] { return engine::Device::deviceId(); };
+    meta.countryCode = [] { return engine::Device::localeCountry(); };
     meta.accountId = [this] { return _account ? _account->AccountID().value_or("") : std::string(); };
     meta.linkId = [this] { return _account ? _account->LinkID().value_or("") : std::string(); };
     meta.platformName = [] { return std::string("LinuxPlayer"); };
