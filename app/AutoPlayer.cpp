@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/GameApp.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
@@ -13,6 +14,7 @@
 #include "puzzle/BoardMgr.h"
 #include "puzzle/CanvasFlow.h"
 #include "puzzle/Letter.h"
+#include "puzzle/SaveData.h"
 #include "puzzle/Tile.h"
 
 namespace {
@@ -75,7 +77,15 @@ engine::Task AutoPlayer::Play() {
             co_await engine::nextFrame();
         }
         ++_solved;
-        std::fprintf(stderr, "autoplay: solved level %d of %d\n", _solved, levels);
+        {
+            GameApp* app = GameApp::Instance();
+            const int guesses = board->GetSaveData() ? board->GetSaveData()->guessCount : 0;
+            const int levelNumber = app ? app->PlayerProgression.Campaign.PrevLevel + 1 : 0;
+            std::printf("autoplay: level %d: %d words, %d guesses, brain power %d, gold %d (%d of %d)\n", levelNumber,
+                        board->NumWords(), guesses, app ? app->Account().GetValue<int>("funds.brainpower", 0) : 0,
+                        app ? app->Account().GetValue<int>("funds.gold", 0) : 0, _solved, levels);
+            std::fflush(stdout);
+        }
         if (_solved >= levels) break;
         waited = 0;
         while (!canvasIn(w, {"ResultsDone"})) {
