@@ -90,16 +90,16 @@ bool LocalStorage::FileExists(std::string_view fileName) {
     return fs::is_regular_file(pathOf(fileName), ec);
 }
 
-void LocalStorage::SaveImageData(std::string_view fileName, const engine::Image& texture) {
+void LocalStorage::SaveImageData(std::string_view fileName, const engine::Bitmap& texture) {
     const fs::path p = pathOf(fileName);
     engine::AtomicFile::write(p, texture.encodePng());
 }
 
-std::optional<engine::Image> LocalStorage::LoadImageData(std::string_view fileName) {
+std::optional<engine::Bitmap> LocalStorage::LoadImageData(std::string_view fileName) {
     std::optional<std::string> bytes = readWhole(pathOf(fileName));
     if (!bytes) return std::nullopt;
-    if (auto img = engine::Image::decodePng(*bytes)) return img;
-    return engine::Image(2, 2);
+    if (auto img = engine::Bitmap::decodePng(*bytes)) return img;
+    return engine::Bitmap(2, 2);
 }
 
 } // namespace Pellix

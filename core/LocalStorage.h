@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/storage/Image.h"
+#include "engine/storage/Bitmap.h"
 
 namespace Pellix {
 
@@ -49,11 +49,11 @@ public:
     static bool FileExists(std::string_view fileName);
 
     // Encodes the image as PNG and replaces the file with it.
-    static void SaveImageData(std::string_view fileName, const engine::Image& texture);
+    static void SaveImageData(std::string_view fileName, const engine::Bitmap& texture);
     // nullopt when the file does not exist. Otherwise the decoded image; bytes
     // that do not decode give the 2 x 2 transparent image the decoder started
     // from (no error is reported).
-    static std::optional<engine::Image> LoadImageData(std::string_view fileName);
+    static std::optional<engine::Bitmap> LoadImageData(std::string_view fileName);
 
     // Does nothing: every write above is already on its way to the disk.
     static void FlushFilesystem() {}

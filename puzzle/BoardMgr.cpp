@@ -56,7 +56,9 @@ void BoardMgr::onDestroy() { OutlineEnd(); }
 
 void BoardMgr::update() {
     // The target mode's panel (its cancel button) shows while a tile is chosen.
-    if (GameObject* panel = world().find("TargetModePanel"))
+    // Looked up once, not by name every frame.
+    if (!_targetPanel) _targetPanel = engine::Ref<GameObject>(world().find("TargetModePanel"));
+    if (GameObject* panel = _targetPanel.get())
         if (panel->activeSelf() != (_mode == MODE::POWER_UP_2)) panel->setActive(_mode == MODE::POWER_UP_2);
     // A window that changes shape changes the board's area: fit again.
     if (_scalePending || _tiles.empty()) return;

@@ -177,6 +177,7 @@ private:
     bool _completed = false;
     bool _scalePending = false;
     engine::Vec2 _lastAreaSize{0, 0};
+    engine::Ref<engine::GameObject> _targetPanel;  // "TargetModePanel"
     int _buildSerial = 0;
     std::mt19937 _rng{std::random_device{}()};
 };

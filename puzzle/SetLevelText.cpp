@@ -92,6 +92,10 @@ void SetBrainPower::Refresh() {
 // ---- ProgressionReader ------------------------------------------------------
 
 void ProgressionReader::update() {
-    if (engine::Text* t = textOf(gameObject()))
-        t->setText("Level " + std::to_string(PuzzleServices::Progression().Campaign.CurrentLevel()));
+    const int level = PuzzleServices::Progression().Campaign.CurrentLevel();
+    if (level == _shown) return;
+    if (engine::Text* t = textOf(gameObject())) {
+        t->setText("Level " + std::to_string(level));
+        _shown = level;
+    }
 }

@@ -57,4 +57,7 @@ public:
 
 protected:
     void update() override;
+
+private:
+    int _shown = -1;  // the level on the label; the text is rebuilt only when it changes
 };

@@ -120,7 +120,8 @@ std::vector<std::pair<std::string, Value>> startingAccount() {
 constexpr long kMaxWritesPerChild = 250;
 
 struct Shared {
-    std::atomic<long> done;  // index of the last write the child completed, -1 for none
+    std::atomic<long> done;     // index of the last write the child completed, -1 for none
+    std::atomic<bool> started;  // the child has loaded the account and begins writing
 };
 
 [[noreturn]] void runChild(Shared* shared, std::uint64_t seed) {
@@ -140,6 +141,7 @@ struct Shared {
         AccountManager m;
         m.Init(startingAccount, false);
         std::mt19937_64 rng(seed);
+        shared->started.store(true, std::memory_order_release);
         for (long i = 0; i < kMaxWritesPerChild; ++i) {
             apply(m, nextOp(rng));
             shared->done.store(i, std::memory_order_release);
@@ -182,14 +184,19 @@ TEST(AccountCrashTest, KilledAtRandomMomentsTheAccountIsAlwaysTheLastOrPreviousW
     int killedMidStream = 0, inFlightLanded = 0, ranOut = 0;
     for (int run = 0; run < 200; ++run) {
         const std::uint64_t seed = rng();
-        const auto delay = std::chrono::microseconds(1500 + rng() % 5500);
+        // The kill comes a random moment after the child starts writing, so
+        // that it lands among the writes however slow the start-up is.
+        const auto delay = std::chrono::microseconds(rng() % 4000);
         shared->done.store(-1);
+        shared->started.store(false);
         engine::AtomicFile::syncAll();  // no background job in flight while forking
         Pellix::ReplacedFileCloser::drain();
 
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) runChild(shared, seed);
+        for (int waited = 0; !shared->started.load(std::memory_order_acquire) && waited < 5000; ++waited)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         std::this_thread::sleep_for(delay);
         ::kill(pid, SIGKILL);
         int status = 0;

@@ -173,7 +173,7 @@ TEST_F(LocalStorageTest, WritesSurviveSigkillRightAfterReturning) {
 }
 
 TEST_F(LocalStorageTest, ImagesRoundTripAsPng) {
-    engine::Image img(3, 2);
+    engine::Bitmap img(3, 2);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
             std::uint8_t* p = img.pixel(x, y);
@@ -197,9 +197,9 @@ TEST_F(LocalStorageTest, ImagesRoundTripAsPng) {
     writeRaw("pic-broken.png", "not a png at all");
     auto broken = LocalStorage::LoadImageData("pic-broken.png");
     ASSERT_TRUE(broken.has_value());
-    EXPECT_EQ(*broken, engine::Image(2, 2));
+    EXPECT_EQ(*broken, engine::Bitmap(2, 2));
 
-    EXPECT_THROW(LocalStorage::SaveImageData("empty.png", engine::Image()), std::runtime_error);
+    EXPECT_THROW(LocalStorage::SaveImageData("empty.png", engine::Bitmap()), std::runtime_error);
 }
 
 TEST(UserJson, StartsEmptyAndLoadsThePackagedSettings) {

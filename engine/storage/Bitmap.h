@@ -1,5 +1,5 @@
 #pragma once
-// engine::Image — an RGBA pixel buffer (8 bits per channel, rows top to
+// engine::Bitmap — an RGBA pixel buffer (8 bits per channel, rows top to
 // bottom, no padding), with PNG encoding and decoding through SDL2_image.
 
 #include <cstdint>
@@ -10,14 +10,14 @@
 
 namespace engine {
 
-struct Image {
+struct Bitmap {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> pixels;  // width * height * 4 bytes: R, G, B, A
 
-    Image() = default;
+    Bitmap() = default;
     // A width x height image, every pixel transparent black.
-    Image(int w, int h);
+    Bitmap(int w, int h);
 
     bool empty() const { return width <= 0 || height <= 0; }
     std::uint8_t* pixel(int x, int y) { return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
@@ -30,9 +30,9 @@ struct Image {
     std::string encodePng() const;
     // The decoded image, or nullopt when the bytes are not an image SDL2_image
     // can read.
-    static std::optional<Image> decodePng(std::string_view bytes);
+    static std::optional<Bitmap> decodePng(std::string_view bytes);
 
-    friend bool operator==(const Image&, const Image&) = default;
+    friend bool operator==(const Bitmap&, const Bitmap&) = default;
 };
 
 } // namespace engine

@@ -1,4 +1,4 @@
-#include "engine/storage/Image.h"
+#include "engine/storage/Bitmap.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -8,7 +8,7 @@
 
 namespace engine {
 
-Image::Image(int w, int h)
+Bitmap::Bitmap(int w, int h)
     : width(w < 0 ? 0 : w), height(h < 0 ? 0 : h), pixels(static_cast<std::size_t>(width) * height * 4, 0) {}
 
 namespace {
@@ -45,7 +45,7 @@ struct StringSink {
 
 } // namespace
 
-std::string Image::encodePng() const {
+std::string Bitmap::encodePng() const {
     if (empty() || pixels.size() != static_cast<std::size_t>(width) * height * 4)
         throw std::runtime_error("cannot encode an empty or malformed image as PNG");
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), width,
@@ -71,7 +71,7 @@ std::string Image::encodePng() const {
     return png;
 }
 
-std::optional<Image> Image::decodePng(std::string_view bytes) {
+std::optional<Bitmap> Bitmap::decodePng(std::string_view bytes) {
     if (bytes.empty()) return std::nullopt;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return std::nullopt;
@@ -80,7 +80,7 @@ std::optional<Image> Image::decodePng(std::string_view bytes) {
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (!rgba) return std::nullopt;
-    Image img(rgba->w, rgba->h);
+    Bitmap img(rgba->w, rgba->h);
     SDL_LockSurface(rgba);
     for (int y = 0; y < rgba->h; ++y)
         std::memcpy(img.pixel(0, y), static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
