@@ -19,7 +19,6 @@ void Settings::loadEnvironment() {
     take("TESRA_ATTRIBUTION_APP_ID", s.attributionAppId);
     take("TESRA_ATTRIBUTION_LINK_ID", s.attributionLinkId);
     take("TESRA_ATTRIBUTION_DEV_KEY", s.attributionDevKey);
-    while (!s.serverUrl.empty() && s.serverUrl.back() == '/') s.serverUrl.pop_back();
 }
 
 } // namespace Tesra

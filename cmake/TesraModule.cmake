@@ -43,3 +43,16 @@ function(tesra_bench name)
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(bench_${name} PRIVATE TESRA_ASSETS="${PROJECT_SOURCE_DIR}/assets")
 endfunction()
+
+# Adds every sub-folder of the current folder that has a CMakeLists.txt, in
+# name order (tests/, bench/, tools/: one folder per binary or tool).
+function(tesra_add_subfolders)
+  file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT dirs)
+  foreach(d IN LISTS dirs)
+    if(IS_DIRECTORY ${d} AND EXISTS ${d}/CMakeLists.txt)
+      get_filename_component(n ${d} NAME)
+      add_subdirectory(${n})
+    endif()
+  endforeach()
+endfunction()

@@ -18,6 +18,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/AllocCounter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -25,25 +27,6 @@
 #include <new>
 #include <unistd.h>
 
-namespace {
-std::atomic<long long> g_allocs{0};
-} // namespace
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -78,13 +61,13 @@ void titleFrame(benchmark::State& state, bool render) {
             state.SkipWithError("the title screen did not appear");
         } else {
             for (int i = 0; i < 120; ++i) eng.step(dt);
-            long long before = g_allocs.load();
+            long long before = benchsupport::allocations();
             long long frames = 0;
             for (auto _ : state) {
                 eng.step(dt);
                 ++frames;
             }
-            state.counters["allocs/frame"] = frames ? static_cast<double>(g_allocs.load() - before) / frames : 0;
+            state.counters["allocs/frame"] = frames ? static_cast<double>(benchsupport::allocations() - before) / frames : 0;
         }
         host.quit();
     }

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/AllocCounter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -12,30 +14,6 @@
 #include "core/Convert.h"
 #include "core/EventBus.h"
 
-// ---- heap allocation counter (replaces the global operator new) ----
-
-// GCC sees malloc/free behind the replaced operators and warns; they match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long long> g_allocs{0};
-}
-
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -166,9 +144,9 @@ void BM_EventBus_Fire10(benchmark::State& state) {
     for (Subscriber& s : subs) bus.on(Pellix::EventBus<std::string>::Cb(&s, &Subscriber::onUpdate));
     const std::string label = "updateEvent";
     bus.fire(label);  // warm
-    const long long before = g_allocs.load();
+    const long long before = benchsupport::allocations();
     for (auto _ : state) bus.fire(label);
-    const long long allocs = g_allocs.load() - before;
+    const long long allocs = benchsupport::allocations() - before;
     benchmark::DoNotOptimize(subs[0].seen);
     state.counters["allocs_per_fire"] =
         benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));

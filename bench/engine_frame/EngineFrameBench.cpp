@@ -10,41 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/AllocCounter.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-namespace {
-std::atomic<long long> g_allocs{0};
-} // namespace
-
-// operator delete frees what the operator new below took from malloc.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -59,9 +30,9 @@ void idleFrame(benchmark::State& state, bool render) {
     eng.world().loadScene(TESRA_BENCH_DIR "/idle_screen.json");
     const double dt = 1.0 / 60;
     for (int i = 0; i < 240; ++i) eng.step(dt);  // settle: textures made, storage grown
-    long long before = g_allocs.load();
+    long long before = benchsupport::allocations();
     for (auto _ : state) eng.step(dt);
-    long long allocs = g_allocs.load() - before;
+    long long allocs = benchsupport::allocations() - before;
     state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
     state.counters["widgets"] = static_cast<double>(eng.world().drawList().entries().size());
     // Share of the 16.7 ms frame budget.

@@ -2,6 +2,7 @@
 // the loading screen's completion step, a packaged file that cannot be read,
 // and the built-in player solving levels through the wheel.
 
+#include "app/AppHost.h"
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
 #include "app/LoadingScreen.h"
@@ -58,12 +59,7 @@ public:
     }
     LoadingScreen& loading() { return driver->object("CanvasMgr/Loading").requireComponent<LoadingScreen>(); }
 
-    struct Host : engine::Application {
-        void firstFrame() override { GameApp::Instance()->FirstFrame(); }
-        void frame() override { GameApp::Instance()->FrameStep(); }
-        void lateFrame() override { GameApp::Instance()->AfterFrameStep(); }
-        void paused(bool p) override { GameApp::Instance()->PauseStep(p); }
-    } host;
+    Tesra::AppHost host;
     std::unique_ptr<engine::testing::Driver> driver;
 };
 
