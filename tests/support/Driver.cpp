@@ -39,6 +39,10 @@ void Driver::frame(int n) {
 
 void Driver::seconds(double s) { frame(static_cast<int>(std::ceil(s * _fps - 1e-6))); }
 
+long Driver::waitUntil(std::string_view what, const std::function<bool()>& done, double limitSeconds) {
+    return engine::testing::waitUntil(what, done, [this] { frame(); }, limitSeconds);
+}
+
 GameObject& Driver::object(std::string_view path) const {
     if (GameObject* o = _engine->world().find(path)) return *o;
     throw std::runtime_error("no scene object at '" + std::string(path) + "'");
