@@ -89,6 +89,7 @@ public:
     Vec2 toReference(Vec2 window) const { return window / canvasScale(); }
     // The centre of an object's rectangle, in reference coordinates.
     Vec2 centerOf(std::string_view path);
+    Vec2 centerOf(GameObject& object);
     // The object under a reference point, as the pointer would find it.
     GameObject* hitAt(Vec2 reference);
 
@@ -115,6 +116,9 @@ public:
     Color pixel(int x, int y);
     // The colour under a reference point.
     Color pixelAt(Vec2 reference);
+    // How many window pixels of a freshly drawn frame, inside the reference
+    // rectangle from `topLeft` to `bottomRight`, satisfy `match`.
+    int countPixels(Vec2 topLeft, Vec2 bottomRight, const std::function<bool(Color)>& match);
 
 private:
     Vec2 checkedCenter(std::string_view path, const char* action);
