@@ -55,6 +55,12 @@ public:
         return flow && flow->CanvasAnimator() ? flow->CanvasAnimator()->currentState() : std::string();
     }
     LoadingScreen& loading() { return driver->object("CanvasMgr/Loading").requireComponent<LoadingScreen>(); }
+    // Runs frames until the loading screen has finished (the packaged files
+    // load on worker threads), then the screen change that follows it.
+    void load() {
+        driver->waitUntil("the loading screen to complete", [this] { return loading().Completed(); });
+        driver->seconds(2);
+    }
 
     Tesra::AppHost host;
     std::unique_ptr<engine::testing::Driver> driver;

@@ -72,7 +72,7 @@ TEST(PlayerDataStart, WrongTypedAccountValuesStillStartTheGameAndStayOnDisk) {
         const fs::path data = freshDir("wrongtype");
         writeAll(data / "Account", "{" + kIds + "," + c.values + "}");
         Game g(data);
-        g.driver->seconds(3);
+        g.load();
         EXPECT_TRUE(g.loading().Completed()) << g.loading().Error();
         EXPECT_TRUE(g.canvasState() == "Puzzle" || g.canvasState() == "Title") << g.canvasState();
         EXPECT_TRUE(setAside(data, "Account").empty());
@@ -87,7 +87,7 @@ TEST(PlayerDataStart, AVictoryOverAWrongTypedParentRepairsItInOneWrite) {
     const fs::path data = freshDir("repair");
     writeAll(data / "Account", "{" + kIds + R"(,"funds":"x","progression":"abc"})");
     Game g(data);
-    g.driver->seconds(3);
+    g.load();
     ASSERT_EQ(g.canvasState(), "Puzzle");
     g.app().PlayerProgression.VictoryCondition("Campaign");
     g.driver->seconds(1);
@@ -119,7 +119,7 @@ TEST(PlayerDataStart, UnreadableFilesAreSetAsideAndTheGameStarts) {
         const fs::path data = freshDir("unreadable");
         writeAll(data / c.file, c.bytes);
         Game g(data);
-        g.driver->seconds(3);
+        g.load();
         EXPECT_TRUE(g.loading().Completed()) << g.loading().Error();
         EXPECT_EQ(setAside(data, c.file), std::vector<std::string>{c.bytes}) << "kept byte for byte";
         Pellix::Dict stored(readAll(data / "Account"));
