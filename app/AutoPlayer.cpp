@@ -16,7 +16,7 @@
 #include "puzzle/BoardMgr.h"
 #include "puzzle/CanvasFlow.h"
 #include "puzzle/Letter.h"
-#include "puzzle/SaveData.h"
+#include "puzzle/model/SaveData.h"
 #include "puzzle/Tile.h"
 
 namespace {
