@@ -94,7 +94,8 @@ endfunction()
 # tesra_test(<name> DEPS <targets>...)
 # Called from tests/<name>/CMakeLists.txt: one GoogleTest binary per source
 # folder, from every .cpp in that folder. It sees its own folder as
-# "tests/<name>/" and what it links.
+# "tests/<name>/", the header-only helpers of tests/support (the driver itself
+# needs tesra_test_support linked), and what it links.
 function(tesra_test name)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -104,11 +105,14 @@ function(tesra_test name)
   add_executable(test_${name} ${srcs})
   target_link_libraries(test_${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main)
   file(RELATIVE_PATH here ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  tesra_include_folders(test_${name} PRIVATE ${here})
+  tesra_include_folders(test_${name} PRIVATE ${here} tests/support)
   target_compile_definitions(test_${name} PRIVATE
     TESRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TESRA_ASSETS="${PROJECT_SOURCE_DIR}/assets")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+    TESRA_ASSETS="${PROJECT_SOURCE_DIR}/assets"
+    TESRA_ARTEFACTS_DIR="${PROJECT_BINARY_DIR}/test-artefacts")
+  # NO_PRETTY_VALUES: CTest names are the test names, never a parameter's
+  # printed value (which may hold addresses that change from run to run).
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "TESRA_ASSETS_DIR=${PROJECT_SOURCE_DIR}/assets")
 endfunction()
 
