@@ -1,7 +1,7 @@
 // The level generator's cost on the hard end of the campaign.
 //
-//   Generate/jobs:N   twenty-two levels (six of 6 letters, fourteen of 7
-//                     letters, two daily puzzles)
+//   Generate/jobs:N   130 levels: a campaign of twelve regions (10 levels of
+//                     5 letters, 20 of 6, 90 of 7) and ten daily puzzles
 //                     from the packaged word lists, with N worker threads.
 //                     Jobs 2 is the reference for jobs 8: the generator
 //                     should be at least 3x faster with eight.
@@ -42,9 +42,14 @@ void Generate(benchmark::State& state) {
     GeneratorOptions o;
     o.seed = 7;
     o.jobs = static_cast<int>(state.range(0));
-    o.campaignRegions = 2; // two regions of ten levels
-    o.dailyLevels = 2;
-    o.stages = {{0, 6, 5, 10, 6, 9, 35, 35}, {6, 7, 8, 16, 8, 14, 35, 35}};
+    o.campaignRegions = 12; // of ten levels each
+    o.dailyLevels = 10;
+    // The campaign's own stages for 5, 6 and 7 letters, closer together.
+    const auto stages = DefaultCampaignStages();
+    o.stages = {stages[2], stages[3], stages[4]};
+    o.stages[0].firstLevel = 0;
+    o.stages[1].firstLevel = 10;
+    o.stages[2].firstLevel = 30;
     size_t words = 0;
     for (auto _ : state) {
         const Playlists p = levelgen::Generate(lexicon(), themes(), o);
@@ -52,7 +57,7 @@ void Generate(benchmark::State& state) {
             for (const auto& l : r.levels) words += l.words.size();
         benchmark::DoNotOptimize(words);
     }
-    state.counters["levels"] = 22;
+    state.counters["levels"] = 130;
 }
 double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
