@@ -12,12 +12,15 @@
 #include "engine/scene/World.h"
 #include "engine/scene/anim/Animator.h"
 #include "engine/storage/Storage.h"
+#include "engine/time/Time.h"
 #include "puzzle/CanvasFlow.h"
 #include "puzzle/PuzzleServices.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/support/Driver.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,49 +28,36 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using apptest::freshDir;
+using apptest::Game;
 
 namespace {
-
-fs::path freshDir(const std::string& what) {
-    static int n = 0;
-    fs::path dir = fs::temp_directory_path() / ("tesra-app-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-// The game as `tesra --headless` starts it, in a data folder of its own.
-class Game {
-public:
-    explicit Game(const fs::path& data) {
-        engine::Storage::setDataDir(data);
-        Tesra::Settings::current().headless = true;
-        driver = std::make_unique<engine::testing::Driver>();
-        driver->setApp(&host);
-        GameApp::Create();
-        Tesra::BuildMainScene(driver->world());
-    }
-    ~Game() {
-        driver.reset();
-        PuzzleServices::Uninstall();
-        engine::Storage::setDataDir({});
-    }
-    GameApp& app() { return *GameApp::Instance(); }
-    std::string canvasState() {
-        CanvasFlow* flow = CanvasFlow::Find(driver->world());
-        return flow && flow->CanvasAnimator() ? flow->CanvasAnimator()->currentState() : std::string();
-    }
-    LoadingScreen& loading() { return driver->object("CanvasMgr/Loading").requireComponent<LoadingScreen>(); }
-
-    Tesra::AppHost host;
-    std::unique_ptr<engine::testing::Driver> driver;
-};
 
 void writeAccount(const fs::path& data, int level, int apex) {
     std::ofstream(data / "Account") << R"({"_aid":"AAAAAAAAAAAAAAAAAAAAAA","_pid":"BBBBBBBBBBBBBBBBBBBBBB","_dob":1767225600,)"
                                     << R"("funds":{"gold":500},"progression":{"level":)" << level
                                     << R"(,"apex":)" << apex << "}}";
 }
+
+// A copy of the packaged content whose campaign playlist is broken, in force
+// for the life of the object.
+class BrokenCampaignPlaylist {
+public:
+    BrokenCampaignPlaylist() : _assets(freshDir("assets")) {
+        for (const auto& e : fs::directory_iterator(engine::Storage::assetsDir()))
+            if (e.path().filename() != "Campaign.playlist.json")
+                fs::create_symlink(fs::absolute(e.path()), _assets / e.path().filename());
+        std::ofstream(_assets / "Campaign.playlist.json") << R"([{"name": "Broken", "levels": [)";
+        engine::Storage::setAssetsDir(_assets);
+    }
+    ~BrokenCampaignPlaylist() {
+        engine::Storage::setAssetsDir({});
+        fs::remove_all(_assets);
+    }
+
+private:
+    fs::path _assets;
+};
 
 } // namespace
 
@@ -102,7 +92,7 @@ TEST(GameAppStart, SessionRuleStartsTheClientSessionOnce) {
 
 TEST(LoadingScreen, NewPlayerGoesStraightIntoTheFirstCampaignPuzzle) {
     Game g(freshDir("new"));
-    g.driver->seconds(3);
+    g.load();
     EXPECT_TRUE(g.loading().Completed());
     EXPECT_EQ(g.canvasState(), "Puzzle");
     EXPECT_EQ(g.app().Account().GetValue<int>("progression.level", -1), 0);
@@ -124,7 +114,7 @@ TEST(LoadingScreen, ReturningPlayersGoToTheTitleWithTheirLevelFixedUp) {
         fs::path data = freshDir("returning");
         writeAccount(data, c.level, c.apex);
         Game g(data);
-        g.driver->seconds(3);
+        g.load();
         ASSERT_TRUE(g.loading().Completed());
         EXPECT_EQ(g.canvasState(), "Title");
         int last = g.app().LevelMgr.LastLevel("Campaign");
@@ -135,23 +125,15 @@ TEST(LoadingScreen, ReturningPlayersGoToTheTitleWithTheirLevelFixedUp) {
 }
 
 TEST(LoadingScreen, UnreadablePlaylistIsShownNamingTheFile) {
-    // A copy of the packaged content whose campaign playlist is broken.
-    fs::path assets = freshDir("assets");
-    for (const auto& e : fs::directory_iterator(engine::Storage::assetsDir()))
-        if (e.path().filename() != "Campaign.playlist.json") fs::create_symlink(fs::absolute(e.path()), assets / e.path().filename());
-    std::ofstream(assets / "Campaign.playlist.json") << R"([{"name": "Broken", "levels": [)";
-    engine::Storage::setAssetsDir(assets);
-    {
-        Game g(freshDir("broken"));
-        g.driver->seconds(3);
-        EXPECT_FALSE(g.loading().Completed());
-        EXPECT_NE(g.loading().Error().find("Campaign.playlist.json"), std::string::npos) << g.loading().Error();
-        EXPECT_TRUE(g.driver->active("CanvasMgr/Loading/Message"));
-        EXPECT_NE(g.driver->text("CanvasMgr/Loading/Message").find("Campaign.playlist.json"), std::string::npos);
-        EXPECT_EQ(g.canvasState(), "Loading");
-    }
-    engine::Storage::setAssetsDir({});
-    fs::remove_all(assets);
+    BrokenCampaignPlaylist broken;
+    Game g(freshDir("broken"));
+    g.driver->waitUntil("the loading screen to report an error", [&] { return !g.loading().Error().empty(); });
+    g.driver->seconds(1);
+    EXPECT_FALSE(g.loading().Completed());
+    EXPECT_NE(g.loading().Error().find("Campaign.playlist.json"), std::string::npos) << g.loading().Error();
+    EXPECT_TRUE(g.driver->active("CanvasMgr/Loading/Message"));
+    EXPECT_NE(g.driver->text("CanvasMgr/Loading/Message").find("Campaign.playlist.json"), std::string::npos);
+    EXPECT_EQ(g.canvasState(), "Loading");
 }
 
 TEST(AutoPlayer, SolvesLevelsThroughTheWheelAndKeepsTheProgress) {
@@ -160,7 +142,10 @@ TEST(AutoPlayer, SolvesLevelsThroughTheWheelAndKeepsTheProgress) {
         Game g(data);
         auto& player = g.app().gameObject().addComponent<AutoPlayer>();
         player.levels = 3;
-        for (int i = 0; i < 60 * 120 && !g.driver->engine().quitRequested(); ++i) g.driver->frame();
+        // Longer than the player's own patience, so that a stuck player ends
+        // the wait by naming its problem.
+        g.driver->waitUntil("the auto player to solve three levels and quit",
+                            [&] { return g.driver->engine().quitRequested(); }, 3 * player.patience);
         EXPECT_TRUE(player.Problem().empty()) << player.Problem();
         EXPECT_EQ(player.Solved(), 3);
         EXPECT_EQ(g.app().Account().GetValue<int>("progression.level", -1), 3);
@@ -169,7 +154,24 @@ TEST(AutoPlayer, SolvesLevelsThroughTheWheelAndKeepsTheProgress) {
     }
     // The progress survives a restart: the next start shows the title screen.
     Game again(data);
-    again.driver->seconds(3);
+    again.load();
     EXPECT_EQ(again.canvasState(), "Title");
     EXPECT_EQ(again.app().Account().GetValue<int>("progression.level", -1), 3);
+}
+
+TEST(AutoPlayer, GivesUpOnlyWhenItsPatienceHasPassedOnTheWallClock) {
+    BrokenCampaignPlaylist broken;  // the puzzle screen never comes
+    Game g(freshDir("stuck"));
+    auto& player = g.app().gameObject().addComponent<AutoPlayer>();
+    player.patience = 1;
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double gameStart = engine::Time::unscaledTime;
+    g.driver->waitUntil("the stuck auto player to give up", [&] { return g.driver->engine().quitRequested(); });
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+    EXPECT_EQ(player.Problem(), "the puzzle screen did not appear");
+    EXPECT_EQ(player.Solved(), 0);
+    // Headless frames run far faster than sixty a second: a patience counted
+    // in frames would have run out long before a second had passed.
+    EXPECT_GE(wall.count(), 1.0);
+    EXPECT_GE(engine::Time::unscaledTime - gameStart, 1.0);
 }
