@@ -1,4 +1,5 @@
 #include "puzzle/InterfaceMgr.h"
+#include "puzzle/ReadableTheme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,6 @@ using engine::Ref;
 using engine::Vec2;
 
 namespace {
-const engine::Color kInk{0x3A / 255.f, 0x2E / 255.f, 0x5C / 255.f, 1};
 
 std::mt19937& rng() {
     static std::mt19937 r{std::random_device{}()};
@@ -167,7 +167,7 @@ void InterfaceMgr::UpdateRadial(LevelMgr& levelMgr, const std::string& puzzleTyp
     _theme = engine::Color::white();
     _darkMode = false;
     if (region) {
-        if (auto c = engine::Color::parse("#" + region->colorTheme)) _theme = *c;
+        _theme = ReadableTheme(region->colorTheme);
         _darkMode = region->IsDark();
     }
     if (GameObject* bg = Find("LettersMgr"))
@@ -176,8 +176,9 @@ void InterfaceMgr::UpdateRadial(LevelMgr& levelMgr, const std::string& puzzleTyp
     if (GameObject* g = _guessMgr.get())
         if (GameObject* t = g->find("Text"))
             if (auto* text = t->getComponent<engine::Text>()) {
-                text->setColor(_darkMode ? engine::Color::white() : kInk);
-                text->setShadow(_darkMode);
+                // White on the theme colour, which is kept deep enough for it.
+                text->setColor(engine::Color::white());
+                text->setShadow(false);
             }
 
     int n = static_cast<int>(keyed.size());
