@@ -15,6 +15,7 @@
 #include "engine/time/Time.h"
 #include "puzzle/CanvasFlow.h"
 #include "puzzle/PuzzleServices.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/support/Driver.h"
 
 #include <gtest/gtest.h>
@@ -27,49 +28,10 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using apptest::freshDir;
+using apptest::Game;
 
 namespace {
-
-fs::path freshDir(const std::string& what) {
-    static int n = 0;
-    fs::path dir = fs::temp_directory_path() / ("tesra-app-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-// The game as `tesra --headless` starts it, in a data folder of its own.
-class Game {
-public:
-    explicit Game(const fs::path& data) {
-        engine::Storage::setDataDir(data);
-        Tesra::Settings::current().headless = true;
-        driver = std::make_unique<engine::testing::Driver>();
-        driver->setApp(&host);
-        GameApp::Create();
-        Tesra::BuildMainScene(driver->world());
-    }
-    ~Game() {
-        driver.reset();
-        PuzzleServices::Uninstall();
-        engine::Storage::setDataDir({});
-    }
-    GameApp& app() { return *GameApp::Instance(); }
-    std::string canvasState() {
-        CanvasFlow* flow = CanvasFlow::Find(driver->world());
-        return flow && flow->CanvasAnimator() ? flow->CanvasAnimator()->currentState() : std::string();
-    }
-    LoadingScreen& loading() { return driver->object("CanvasMgr/Loading").requireComponent<LoadingScreen>(); }
-    // Runs frames until the loading screen has finished (the packaged files
-    // load on worker threads), then the screen change that follows it.
-    void load() {
-        driver->waitUntil("the loading screen to complete", [this] { return loading().Completed(); });
-        driver->seconds(2);
-    }
-
-    Tesra::AppHost host;
-    std::unique_ptr<engine::testing::Driver> driver;
-};
 
 void writeAccount(const fs::path& data, int level, int apex) {
     std::ofstream(data / "Account") << R"({"_aid":"AAAAAAAAAAAAAAAAAAAAAA","_pid":"BBBBBBBBBBBBBBBBBBBBBB","_dob":1767225600,)"

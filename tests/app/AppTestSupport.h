@@ -1,0 +1,69 @@
+#pragma once
+// What the start-up tests share: a fresh folder, and the game as
+// `tesra --headless` starts it on a data folder of its own, driven by the
+// headless test driver.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "app/AppHost.h"
+#include "app/GameApp.h"
+#include "app/LoadingScreen.h"
+#include "app/SceneSetup.h"
+#include "app/Settings.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/scene/anim/Animator.h"
+#include "engine/storage/Storage.h"
+#include "puzzle/CanvasFlow.h"
+#include "puzzle/PuzzleServices.h"
+#include "tests/support/Driver.h"
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+inline fs::path freshDir(const std::string& what) {
+    static int n = 0;
+    fs::path dir = fs::temp_directory_path() /
+                   ("tesra-app-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+class Game {
+public:
+    explicit Game(const fs::path& data) {
+        engine::Storage::setDataDir(data);
+        Tesra::Settings::current().headless = true;
+        driver = std::make_unique<engine::testing::Driver>();
+        driver->setApp(&host);
+        GameApp::Create();
+        Tesra::BuildMainScene(driver->world());
+    }
+    ~Game() {
+        driver.reset();
+        PuzzleServices::Uninstall();
+        engine::Storage::setDataDir({});
+    }
+    GameApp& app() { return *GameApp::Instance(); }
+    std::string canvasState() {
+        CanvasFlow* flow = CanvasFlow::Find(driver->world());
+        return flow && flow->CanvasAnimator() ? flow->CanvasAnimator()->currentState() : std::string();
+    }
+    LoadingScreen& loading() { return driver->object("CanvasMgr/Loading").requireComponent<LoadingScreen>(); }
+    // Runs frames until the loading screen has finished (the packaged files
+    // load on worker threads), then the screen change that follows it.
+    void load() {
+        driver->waitUntil("the loading screen to complete", [this] { return loading().Completed(); });
+        driver->seconds(2);
+    }
+
+    Tesra::AppHost host;
+    std::unique_ptr<engine::testing::Driver> driver;
+};
+
+} // namespace apptest
