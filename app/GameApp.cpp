@@ -92,15 +92,10 @@ void GameApp::InstallServices() {
     services.logStream = &LogStream();
     services.updateEvent = &updateEvent();
     services.clientVersion = CLIENT_VERSION();
-    services.afterVictorySaved = [this] { issueReferralAward(); };
     PuzzleServices::Install(std::move(services));
 
     UiServices::Install({&Account(), CLIENT_VERSION()});
 }
-
-void GameApp::FirstFrame() {}
-
-void GameApp::Destroy() {}
 
 namespace {
 template <class T>
@@ -126,15 +121,6 @@ bool GameApp::IsTitleScreenVisible() {
     if (!_titleScreenCanvasGroup) _titleScreenCanvasGroup = engine::Ref<engine::CanvasGroup>(lookUp<engine::CanvasGroup>("TitleScreen"));
     auto* g = _titleScreenCanvasGroup.get();
     return g && g->alpha() == 1.0f;
-}
-
-void GameApp::acceptFriendInvites() {
-    // Only while the realtime connection is online; there is none yet.
-    if (!IsOnline()) return;
-}
-
-void GameApp::issueReferralAward() {
-    if (!IsOnline()) return;
 }
 
 void GameApp::InitAccount() {

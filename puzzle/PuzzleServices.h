@@ -38,9 +38,6 @@ struct PuzzleServices {
     Pellix::LogStream::Stream* logStream = nullptr;  // null: telemetry is not written
     Pellix::EventBus<std::string>* updateEvent = nullptr;
     int clientVersion = 53;
-    // Called after the progression saved a victory (the referral award of
-    // the application); may be empty.
-    std::function<void()> afterVictorySaved;
     // Sees every sound event the puzzle plays (tests, diagnostics); may be empty.
     std::function<void(Audio::Event, const Pellix::Audio::EventParams&)> soundObserver;
 

@@ -153,12 +153,4 @@ void ResultsPresenter::hook() {
         // gift picture.
         if (ResultsPresenter* r = self.get()) r->trigger("GiveBonusGold");
     }));
-    _listeners.push_back(a->onEnter("BonusGold", [self] {
-        ResultsPresenter* r = self.get();
-        if (!r) return;
-        engine::GameObject* bonus = r->world().find("BonusWords");
-        engine::GameObject* b = r->world().find("Board");
-        BoardMgr* board = b ? b->getComponent<BoardMgr>() : nullptr;
-        if (bonus && bonus->activeInHierarchy() && board) board->AnimateBonusWordGold();
-    }));
 }
