@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 #include "app/GameApp.h"
@@ -21,8 +22,6 @@
 #include "puzzle/Tile.h"
 
 namespace {
-
-engine::Input& input() { return engine::Engine::current()->input(); }
 
 bool canvasIn(engine::World& world, std::initializer_list<const char*> states) {
     CanvasFlow* flow = CanvasFlow::Find(world);
@@ -52,12 +51,18 @@ private:
 
 } // namespace
 
+engine::Input& AutoPlayer::input() {
+    engine::Engine* e = world().engine();
+    if (!e) throw std::logic_error("AutoPlayer: its world has no engine to play through");
+    return e->input();
+}
+
 void AutoPlayer::start() { gameObject().tasks().start(Play(), "AutoPlayer.Play"); }
 
 void AutoPlayer::Stop(const std::string& problem) {
     _problem = problem;
     if (!problem.empty()) std::fprintf(stderr, "autoplay: %s\n", problem.c_str());
-    if (auto* e = engine::Engine::current()) e->quit();
+    if (auto* e = world().engine()) e->quit();
 }
 
 engine::Task AutoPlayer::Play() {

@@ -15,12 +15,6 @@
 
 namespace engine {
 
-namespace {
-Engine* g_engine = nullptr;
-} // namespace
-
-Engine* Engine::current() { return g_engine; }
-
 Engine::Engine(EngineOptions options) : _options(std::move(options)) {
     if (_options.width <= 0 || _options.height <= 0) throw std::invalid_argument("window size must be positive");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
@@ -36,17 +30,14 @@ Engine::Engine(EngineOptions options) : _options(std::move(options)) {
         if (_videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw;
     }
-    _world = std::make_unique<World>();
+    _world = std::make_unique<World>(this);
     updateScreen();
-    _previous = g_engine;
-    g_engine = this;
 }
 
 Engine::~Engine() {
     _world.reset();  // components go before the textures they drew with
     destroyTarget();
     if (_videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    if (g_engine == this) g_engine = _previous;
 }
 
 void Engine::createTarget(int w, int h) {

@@ -20,8 +20,7 @@ class BackKey : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        savedTutorial = BackButtonMgr::CloseTutorial();
-        BackButtonMgr::CloseTutorial() = [this] { ++tutorialCloses; };
+        world().require("PopupsCanvas").requireComponent<BackButtonMgr>().closeTutorial = [this] { ++tutorialCloses; };
         tutorial = screen("Tutorial");
         title = screen("TitleScreen");
         puzzle = screen("Puzzle");
@@ -32,11 +31,6 @@ protected:
         for (auto* s : {tutorial, title, puzzle, results}) setTakesInput(s, false);
         d().frame();
     }
-    void TearDown() override {
-        BackButtonMgr::CloseTutorial() = savedTutorial;
-        UiTest::TearDown();
-    }
-
     engine::GameObject* screen(const std::string& name) {
         engine::GameObject* o = world().create(name);
         o->addComponent<engine::Canvas>();
@@ -68,7 +62,6 @@ protected:
     }
     BackButtonMgr& mgr() { return d().object("PopupsCanvas").requireComponent<BackButtonMgr>(); }
 
-    std::function<void()> savedTutorial;
     engine::GameObject *tutorial, *title, *puzzle, *results, *playButton, *homeButton;
     int tutorialCloses = 0, playPresses = 0, homePresses = 0;
 };
