@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tools/levelgen/Validator.h"
 
 namespace {
@@ -76,7 +76,7 @@ protected:
             if (f.find(piece) != std::string::npos) return true;
         return false;
     }
-    TempDir dir;
+    engine::testing::TempDir dir{"levelgen"};
     std::map<std::string, std::string> files;
 };
 
@@ -115,8 +115,9 @@ TEST_F(BrokenCopy, WordListRulesAreNamed) {
 TEST_F(BrokenCopy, EveryCommonWordIsGuessableAndEveryBoardWordFamiliar) {
     replaceOnce("corpus.txt", "\nwon\n", "\n");                 // an everyday word lost
     replaceOnce("corpus_bonus.txt", "\nacrider\n", "\n");       // a rare bonus word lost
-    // A board that asks for a form nobody says (the other rules fail too).
-    replaceOnce("Campaign.playlist.json", R"("WON":[2,0,0])", R"("BOATED":[2,0,0])");
+    // A first level that asks for a form nobody says (the curve fails too).
+    replaceOnce("Campaign.playlist.json", R"({"letters":"OWN","words":{"OWN":[0,2,1],"WON":[2,0,0]})",
+                R"({"letters":"BOATED","words":{"BOATED":[0,0,0]})");
     const auto r = validate();
     EXPECT_TRUE(has(r, "corpus.txt: recall: \"won\" (SCOWL size 10) is in neither word list")) << joined(r.failures);
     EXPECT_TRUE(has(r, "corpus.txt: recall: \"acrider\" (SCOWL size 35)")) << joined(r.failures);
