@@ -63,6 +63,25 @@ TEST(Flow, TheFirstLevelsArePlayedByDraggingAndEndOnTheResults) {
     EXPECT_GE(g.soundCount(Audio::Event::LEVEL_OUTRO), 3);
 }
 
+// The header names the level on the board until the next one loads: the
+// victory moves the progression on while the solved board is still shown.
+TEST(Flow, TheHeaderKeepsTheSolvedLevelUntilTheNextPuzzleLoads) {
+    PuzzleGame g;
+    g.levels.LoadPuzzle("Campaign");
+    g.settle(0.8);
+    const std::string header = "Puzzle/ImageSafeScreen/PanelPlayArea/Header/Header_Middle/Panel/Text";
+    ASSERT_EQ(g.d().text(header), "LEVEL 1");
+    solve(g);
+    for (int f = 0; f < 360 && g.canvasState() != "ResultsDone"; ++f) {
+        g.d().frame();
+        ASSERT_EQ(g.d().text(header), "LEVEL 1") << "frame " << f << " in " << g.canvasState();
+    }
+    EXPECT_EQ(g.canvasState(), "ResultsDone");
+    g.d().click(std::string(kResults) + "/Body/NextButton");
+    g.settle(0.8);
+    EXPECT_EQ(g.d().text(header), "LEVEL 2");
+}
+
 TEST(Flow, AHalfSolvedLevelComesBackAfterARestart) {
     GameOptions o;
     o.dataDir = FreshDataDir();
