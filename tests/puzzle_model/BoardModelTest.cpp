@@ -140,6 +140,10 @@ TEST(BoardModel, WordsAreRecordedOnceAndTheBoardIsWonOnce) {
     EXPECT_FALSE(b.m.Complete({0, 1}, false)) << "won once";
     EXPECT_FALSE(b.m.CheckBoardComplete());
     EXPECT_EQ(b.m.FoundWords().size(), 2u);
+    EXPECT_FALSE(b.m.KeepsBonusButton(true)) << "no bonus word found";
+    b.m.OnGuess("TEA", valid);
+    EXPECT_TRUE(b.m.KeepsBonusButton(true));
+    EXPECT_FALSE(b.m.KeepsBonusButton(false)) << "a replay pays no bonus gold";
 }
 
 TEST(BoardModel, RestoringASolvedBoardWinsItDuringTheRestore) {
