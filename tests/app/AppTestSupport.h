@@ -4,6 +4,8 @@
 // headless test driver.
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +34,13 @@ inline fs::path freshDir(const std::string& what) {
     static std::vector<std::unique_ptr<engine::testing::TempDir>> dirs;
     dirs.push_back(std::make_unique<engine::testing::TempDir>("app-" + what));
     return dirs.back()->path();
+}
+
+inline std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 class Game {

@@ -75,6 +75,7 @@ PuzzleGame::PuzzleGame(GameOptions o) {
     account.Init([defaults] { return defaults; }, false);
     account._markResolved();
 
+    levels.SetScreens(&screens);
     levels.BeginPlaylistsLoad();
     levels.LoadPlaylistText("Campaign", LevelMgr::CAMPAIGN_FILE,
                             o.campaign.empty() ? Packaged(LevelMgr::CAMPAIGN_FILE) : o.campaign, false, std::nullopt);
