@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/ContentError.h"
+#include "content/LevelRules.h"
 #include "content/WordsConverter.h"
 #include "core/Errors.h"
 
@@ -135,19 +136,30 @@ public:
                     _where.position = _position + _where.level;
                     Level l;
                     this->level(entry, l);
+                    playable(l);
                     region.levels.push_back(std::move(l));
                 }
                 _where.level = -1;
             }
         }
         _position += static_cast<int>(region.levels.size());
+        for (const LevelRules::Violation& v : LevelRules::CheckRegion(region)) fail(v.rule + ": " + v.detail);
+    }
+
+    // A level the game cannot play is refused here, with the rule it breaks.
+    void playable(const Level& level) const {
+        std::string letters = level.letters;
+        for (char& c : letters)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');  // as the wheel shows them
+        const std::vector<LevelRules::Violation> broken = LevelRules::CheckPlayable(letters, level.words);
+        if (!broken.empty()) fail(broken.front().rule + ": " + broken.front().detail);
     }
 
     LevelMgr::RegionList playlist(std::string_view text) {
         json doc;
         try {
             doc = json::parse(text.begin(), text.end());
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) {  // a syntax error, or a number out of range (1e400)
             // "[json.exception.parse_error.101] parse error at line 3, column 7: ..."
             std::string what = e.what();
             const auto p = what.find("] ");
@@ -275,4 +287,50 @@ std::optional<std::string> LevelMgr::GetPuzzleType(int puzzleTypeNumber) {
     for (const auto& [key, value] : PUZZLE_TYPES)
         if (value == puzzleTypeNumber) return key;
     return std::nullopt;
+}
+
+// ---- screen flow -------------------------------------------------------------
+
+void LevelMgr::LoadTitleScreen() {
+    if (!_initialized) return;
+    if (_screens) _screens->LoadTitleScreen(*this);
+    else OnLoadTitleScreen.fire(nullptr);
+}
+
+void LevelMgr::TitleScreenLoaded(bool isInit) {
+    if (_screens) _screens->TitleScreenLoaded(*this, isInit);
+    else OnTitleScreenLoaded.fire(isInit);
+}
+
+void LevelMgr::LoadPuzzle(const std::string& puzzleType) {
+    if (_screens) _screens->LoadPuzzle(*this, puzzleType);
+    else OnPuzzleLoad.fire(puzzleType);
+}
+
+void LevelMgr::PuzzleLoaded() {
+    if (_screens) _screens->PuzzleLoaded(*this);
+    else OnPuzzleLoaded.fire(0);
+}
+
+void LevelMgr::LoadResults(const std::string& puzzleType) {
+    if (_screens) _screens->LoadResults(*this, puzzleType);
+    else OnResultsLoad.fire(puzzleType);
+}
+
+void LevelMgr::ResultsLoaded() {
+    if (_screens) _screens->ResultsLoaded(*this);
+    else OnResultsLoaded.fire(0);
+}
+
+std::optional<std::string> LevelMgr::GetPuzzleType() const {
+    std::optional<int> n = _screens ? _screens->PuzzleTypeNumber() : std::nullopt;
+    return n ? GetPuzzleType(*n) : std::nullopt;
+}
+
+const Level& LevelMgr::GetLevel(const std::string& playlist) const {
+    return GetLevel(playlist, _screens ? _screens->CurrentLevel(playlist) : 0);
+}
+
+const Region& LevelMgr::GetRegion(const std::string& playlist) const {
+    return GetRegion(playlist, _screens ? _screens->CurrentLevel(playlist) : 0);
 }

@@ -1,4 +1,5 @@
 #include "puzzle/BoardMgr.h"
+#include "puzzle/ReadableTheme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,7 +197,7 @@ void BoardMgr::BuildBoard(LevelMgr& levelMgr) {
     _colorTheme = engine::Color::white();
     _darkMode = false;
     if (region) {
-        if (auto c = engine::Color::parse("#" + region->colorTheme)) _colorTheme = *c;
+        _colorTheme = ReadableTheme(region->colorTheme);
         _darkMode = region->IsDark();
     }
     for (const Word& w : _model.Words())
@@ -233,16 +234,12 @@ std::string BoardMgr::SavedText(const std::string& key) {
 }
 
 std::vector<Cell> BoardMgr::RestorableCells() {
+    size_t bonusWords = _model.FoundBonusWords().size();
+    if (auto cells = _model.CheckSavedBoard()) return *cells;
     SaveData* record = _model.Record();
-    if (!record) return {};
-    if (auto cells = _model.SavedCells(record->savedTiles)) return *cells;
     Pellix::Log::Warning("the saved board \"" + record->ProgressionKey() + "\" names tiles level " + record->levelID +
                          " does not have; the level starts fresh");
-    record->Reset();
-    if (!_model.FoundBonusWords().empty()) {
-        _model.RestoreBonusWords();
-        OnBonusWordFound.fire(0);
-    }
+    if (bonusWords) OnBonusWordFound.fire(0);
     return {};
 }
 

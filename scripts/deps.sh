@@ -20,7 +20,7 @@ PACKAGES=(
   # command line
   libcli11-dev
   # fuzz targets (libFuzzer comes with clang's runtime)
-  clang libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # word lists for the level generator

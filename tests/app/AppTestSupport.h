@@ -4,6 +4,8 @@
 // headless test driver.
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -32,6 +34,13 @@ inline fs::path freshDir(const std::string& what) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
+}
+
+inline std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 class Game {

@@ -7,7 +7,8 @@
 #include "engine/scene/ui/Button.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Image.h"
-#include "ui/HomeButton.h"
+#include "puzzle/HomeButton.h"
+#include "puzzle/PuzzleComponents.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,7 +34,7 @@ protected:
         engine::GameObject* header = safe->createChild("PanelPlayArea")->createChild("Header")->createChild("Header_Left");
         button(header->createChild("Back")->createChild("BackButton"), {100, 100});
         button(safe->createChild("PanelResultsArea")->createChild("HomeButton"), {300, 100});
-        EXPECT_EQ(InstallUi(world()), 2);
+        EXPECT_EQ(InstallPuzzle(world()), 2);
         d().frame();
         levels().BeginPlaylistsLoad();
         levels().CompletePlaylistsLoad();

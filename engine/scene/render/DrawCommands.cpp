@@ -36,6 +36,7 @@ DrawCommands::Cmd& DrawCommands::push(Kind k) {
     Cmd& c = _cmds.emplace_back();
     c.kind = k;
     c.clipped = _clipped;
+    c.flip = 0;
     c.clip = _clipped ? _clip : SDL_Rect{0, 0, 0, 0};
     c.color = {0, 0, 0, 0};
     c.tex = nullptr;
@@ -52,8 +53,10 @@ void DrawCommands::fill(const SDL_FRect& r, SDL_Color col) {
     c.color = col;
 }
 
-void DrawCommands::copy(SDL_Texture* tex, uint64_t serial, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color col) {
+void DrawCommands::copy(SDL_Texture* tex, uint64_t serial, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color col,
+                        SDL_RendererFlip flip) {
     Cmd& c = push(Kind::Copy);
+    c.flip = static_cast<uint8_t>(flip);
     c.tex = tex;
     c.serial = serial;
     c.src = src;
@@ -79,7 +82,7 @@ bool DrawCommands::same(const Cmd& a, const DrawCommands& other, const Cmd& b) c
     if (a.tex != b.tex || a.serial != b.serial || !sameColor(a.color, b.color)) return false;
     switch (a.kind) {
     case Kind::Fill: return sameFRect(a.dst, b.dst);
-    case Kind::Copy: return sameRect(a.src, b.src) && sameFRect(a.dst, b.dst);
+    case Kind::Copy: return a.flip == b.flip && sameRect(a.src, b.src) && sameFRect(a.dst, b.dst);
     case Kind::Geometry:
         // Bitwise: equal bits draw equal pixels (a false "changed" only costs a draw).
         return a.vertexCount == b.vertexCount && a.indexCount == b.indexCount &&
@@ -119,7 +122,8 @@ void DrawCommands::replay(SDL_Renderer* r, size_t from, size_t to) const {
         case Kind::Copy:
             SDL_SetTextureColorMod(c.tex, c.color.r, c.color.g, c.color.b);
             SDL_SetTextureAlphaMod(c.tex, c.color.a);
-            SDL_RenderCopyF(r, c.tex, &c.src, &c.dst);
+            if (c.flip == SDL_FLIP_NONE) SDL_RenderCopyF(r, c.tex, &c.src, &c.dst);
+            else SDL_RenderCopyExF(r, c.tex, &c.src, &c.dst, 0, nullptr, static_cast<SDL_RendererFlip>(c.flip));
             break;
         case Kind::Geometry:
             if (c.tex) {

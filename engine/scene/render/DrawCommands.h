@@ -21,9 +21,11 @@ public:
     // An axis-aligned rectangle in one colour; opaque ones are copied without
     // blending.
     void fill(const SDL_FRect& r, SDL_Color c);
-    // A part of a texture onto a window rectangle, tinted. `serial` tells the
-    // texture apart from a later one made at the same address.
-    void copy(SDL_Texture* tex, uint64_t serial, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color c);
+    // A part of a texture onto a window rectangle, tinted, maybe turned over.
+    // `serial` tells the texture apart from a later one made at the same
+    // address.
+    void copy(SDL_Texture* tex, uint64_t serial, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color c,
+              SDL_RendererFlip flip = SDL_FLIP_NONE);
     // Triangles in window pixels; tex may be null for plain colour.
     void geometry(SDL_Texture* tex, uint64_t serial, const SDL_Vertex* v, int count, const int* idx, int idxCount);
 
@@ -41,6 +43,7 @@ private:
     struct Cmd {
         Kind kind;
         bool clipped;
+        uint8_t flip;
         SDL_Color color;
         SDL_Rect clip;
         SDL_Texture* tex;

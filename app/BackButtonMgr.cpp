@@ -1,4 +1,4 @@
-#include "ui/BackButtonMgr.h"
+#include "app/BackButtonMgr.h"
 
 #include "puzzle/InterfaceMgr.h"
 
@@ -7,7 +7,7 @@
 #include "engine/scene/World.h"
 #include "engine/scene/ui/Button.h"
 #include "engine/scene/ui/CanvasGroup.h"
-#include "ui/HomeButton.h"
+#include "puzzle/HomeButton.h"
 #include "ui/PopupManager.h"
 #include "ui/PopupWindow.h"
 #include "ui/ToastMgr.h"
