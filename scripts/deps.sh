@@ -25,6 +25,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # word lists for the level generator
   scowl wamerican wamerican-large
+  # a word-frequency list (zxcvbn's): which inflected forms are familiar enough for a board
+  python3-zxcvbn
   # asset scripts (sound synthesis and voice lines)
   sox libsox-fmt-all espeak-ng
 )
