@@ -101,7 +101,7 @@ TEST_F(BrokenCopy, PlaylistAndRegionRulesAreNamed) {
 }
 
 TEST_F(BrokenCopy, WhatTheGameRefusesAtLoadTheValidatorRefusesToo) {
-    replaceOnce("Campaign.playlist.json", R"("NOW":[0,0,1])", R"("NOW":[3000,3000,1])");
+    replaceOnce("Campaign.playlist.json", R"("OWN":[0,2,1])", R"("OWN":[3000,3000,1])");
     replaceOnce("Daily.playlist.json", R"("background":"glacier.svg")", R"("background":"../../../../etc/passwd")");
     files["corpus_bonus.txt"] = std::string("\x89PNG\r\n\x1a\n\0\0", 10);
     const auto r = validate();
