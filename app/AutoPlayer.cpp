@@ -16,6 +16,7 @@
 #include "puzzle/Letter.h"
 #include "puzzle/SaveData.h"
 #include "puzzle/Tile.h"
+#include "ui/BackButtonMgr.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ bool canvasIn(engine::World& world, std::initializer_list<const char*> states) {
 
 // Frames to wait, at most, for the game to reach a state (30 s at 60 fps).
 constexpr int kPatienceFrames = 1800;
+
+constexpr const char* kTitlePlayButton = "TitleScreen/ImageSafeScreen/GameLayout/Body/ButtonLayout/PlayButton";
+constexpr const char* kResultsPlayButton = "PanelResultsArea/Body/ButtonLayout/PlayButtonLayout/PlayButton";
 
 } // namespace
 
@@ -51,6 +55,11 @@ engine::Task AutoPlayer::Play() {
             if (++waited > kPatienceFrames) {
                 Stop("the puzzle screen did not appear");
                 co_return;
+            }
+            // A returning player starts on the title screen: press Play there.
+            if (canvasIn(w, {"Title"}) && BackButtonMgr::TakesInput(w.find("TitleScreen"))) {
+                co_await PressObject(kTitlePlayButton);
+                continue;
             }
             co_await engine::nextFrame();
         }
@@ -96,7 +105,7 @@ engine::Task AutoPlayer::Play() {
             co_await engine::nextFrame();
         }
         co_await engine::waitSeconds(0.3);
-        co_await PressObject("PanelResultsArea/Body/NextButton");
+        co_await PressObject(kResultsPlayButton);
     }
     co_await engine::waitSeconds(1.0);
     Stop("");

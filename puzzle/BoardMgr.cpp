@@ -108,7 +108,7 @@ void BoardMgr::LoadPuzzle(const std::string& puzzleType) {
     if (Tile* bt = BonusTile()) bt->_queuedLetters.clear();
 
     engine::Animator* canvas = CanvasAnimator();
-    _isTournament = canvas && canvas->hasParameter("IsTournament") && canvas->getBool("IsTournament");
+    _isTournament = canvas && canvas->getBoolOrWarn("IsTournament", false);
     _puzzleType = puzzleType;
 
     if (puzzleType == "Campaign") _saveData = std::make_unique<SaveData>();
@@ -359,9 +359,9 @@ void BoardMgr::CheckOpenTiles() {
         if (Tile* t = r.get(); t && t->getState() == Tile::STATE::EMPTY) return;
     engine::Animator* canvas = CanvasAnimator();
     if (!canvas) return;
-    if (canvas->hasParameter("PuzzleComplete")) canvas->setBool("PuzzleComplete", true);
+    canvas->setBoolOrWarn("PuzzleComplete", true);
     bool keepBonus = PuzzleServices::Progression().Campaign.firstAttempt && !_foundBonusWords.empty();
-    if (!keepBonus && canvas->hasParameter("HideBonusButton")) canvas->setTrigger("HideBonusButton");
+    if (!keepBonus) canvas->setTriggerOrWarn("HideBonusButton");
 }
 
 void BoardMgr::CheckForFoundWord(Tile& tile) {
@@ -595,6 +595,9 @@ void BoardMgr::TryUsePowerUp2(Tile& tile) {
     auto* button = b ? b->getComponent<PowerUp2Button>() : nullptr;
     if (!button) return;
     if (button->validate(false)) UsePowerUp2(tile);
+    // Target mode lasts while another tap can be paid for, and not past the
+    // end of the board: a banner nothing can satisfy would only be in the way.
+    if (_completed || !button->validate(true)) _mode = MODE::NORMAL;
 }
 
 // ---- saving -----------------------------------------------------------------

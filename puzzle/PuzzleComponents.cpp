@@ -19,6 +19,7 @@
 #include "puzzle/SetLevelText.h"
 #include "puzzle/ShuffleButton.h"
 #include "puzzle/Tile.h"
+#include "ui/CoveringPanel.h"
 
 using engine::BuildContext;
 using engine::ComponentRegistry;
@@ -88,6 +89,7 @@ void registerAll() {
     plain<SetBrainPower>("SetBrainPower");
     plain<ProgressionReader>("ProgressionReader");
     plain<BonusWordsButtonCounter>("BonusWordsButtonCounter");
+    plain<CoveringPanel>("CoveringPanel");
     ComponentRegistry::add("BonusWordsList", [](GameObject& o, Props& p, BuildContext&) {
         auto& l = o.addComponent<BonusWordsList>();
         l.lineTemplate = p.string("line", l.lineTemplate);

@@ -29,7 +29,7 @@ engine::Animator* ResultsPresenter::canvas() const {
 }
 
 void ResultsPresenter::trigger(const char* name) {
-    if (auto* a = canvas(); a && a->hasParameter(name)) a->setTrigger(name);
+    if (auto* a = canvas()) a->setTriggerOrWarn(name);
 }
 
 void ResultsPresenter::setText(const char* path, const std::string& text) {
@@ -68,7 +68,7 @@ float ResultsPresenter::GiftBarValue(double seconds) const {
 void ResultsPresenter::OnResultsLoad(const std::string& puzzleType) {
     CampaignProgression& c = PuzzleServices::Progression().Campaign;
     auto* a = canvas();
-    bool complete = a && a->hasParameter("PuzzleComplete") && a->getBool("PuzzleComplete");
+    bool complete = a && a->getBoolOrWarn("PuzzleComplete", false);
     bool daily = puzzleType == "Daily";
     // A daily is done when it was just finished, or was finished earlier today.
     if (daily && !PuzzleServices::Progression().Daily.IsAvailable()) complete = true;
@@ -77,6 +77,9 @@ void ResultsPresenter::OnResultsLoad(const std::string& puzzleType) {
     setActive("Body/GiftBar", full);
     setActive("Body/DailyInfo", daily);
     setActive("Body/LevelText", !daily);
+    // The play button goes on with the campaign; the next button is there only
+    // for a daily that can still be finished.
+    setActive("Body/NextButton", !complete);
     setActive("Body/GiftBar/Gift", false);
     setActive("Body/GiftBar/GiftText", false);
     if (daily) {

@@ -63,7 +63,7 @@ BoardMgr* Tile::Board() const {
 
 void Tile::SetTrigger(const char* trigger) {
     engine::Animator* a = animator();
-    if (a && a->hasParameter(trigger)) a->setTrigger(trigger);
+    if (a) a->setTriggerOrWarn(trigger);
 }
 
 void Tile::setState(STATE state) { _state = std::max(_state, state); }

@@ -139,10 +139,9 @@ int InstallUi(engine::World& world) {
     int added = 0;
     // The puzzle header's home button and the results screen's.
     if (GameObject* puzzle = world.find("Puzzle")) {
-        for (const char* path : {"ImageSafeScreen/PanelPlayArea/Header/Header_Left/Back/BackButton",
-                                 "ImageSafeScreen/PanelPlayArea/Header/Header_Left/HomeButton"})
-            if (GameObject* o = puzzle->find(path); o && o->getComponent<engine::Button>())
-                if (auto* h = ensure<HomeButton>(o, added)) h->onResultsScreen = false;
+        if (GameObject* o = puzzle->find("ImageSafeScreen/PanelPlayArea/Header/Header_Left/Back/BackButton");
+            o && o->getComponent<engine::Button>())
+            if (auto* h = ensure<HomeButton>(o, added)) h->onResultsScreen = false;
         if (GameObject* results = puzzle->find("ImageSafeScreen/PanelResultsArea")) {
             if (GameObject* o = results->findInDescendants("HomeButton"); o && o->getComponent<engine::Button>())
                 if (auto* h = ensure<HomeButton>(o, added)) h->onResultsScreen = true;

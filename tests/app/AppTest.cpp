@@ -2,7 +2,7 @@
 // the loading screen's completion step, a packaged file that cannot be read,
 // and the built-in player solving levels through the wheel.
 
-#include "app/AppHost.h"
+#include "GameFixture.h"
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
 #include "app/LoadingScreen.h"
@@ -24,52 +24,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
-
-namespace {
-
-fs::path freshDir(const std::string& what) {
-    static int n = 0;
-    fs::path dir = fs::temp_directory_path() / ("tesra-app-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-// The game as `tesra --headless` starts it, in a data folder of its own.
-class Game {
-public:
-    explicit Game(const fs::path& data) {
-        engine::Storage::setDataDir(data);
-        Tesra::Settings::current().headless = true;
-        driver = std::make_unique<engine::testing::Driver>();
-        driver->setApp(&host);
-        GameApp::Create();
-        Tesra::BuildMainScene(driver->world());
-    }
-    ~Game() {
-        driver.reset();
-        PuzzleServices::Uninstall();
-        engine::Storage::setDataDir({});
-    }
-    GameApp& app() { return *GameApp::Instance(); }
-    std::string canvasState() {
-        CanvasFlow* flow = CanvasFlow::Find(driver->world());
-        return flow && flow->CanvasAnimator() ? flow->CanvasAnimator()->currentState() : std::string();
-    }
-    LoadingScreen& loading() { return driver->object("CanvasMgr/Loading").requireComponent<LoadingScreen>(); }
-
-    Tesra::AppHost host;
-    std::unique_ptr<engine::testing::Driver> driver;
-};
-
-void writeAccount(const fs::path& data, int level, int apex) {
-    std::ofstream(data / "Account") << R"({"_aid":"AAAAAAAAAAAAAAAAAAAAAA","_pid":"BBBBBBBBBBBBBBBBBBBBBB","_dob":1767225600,)"
-                                    << R"("funds":{"gold":500},"progression":{"level":)" << level
-                                    << R"(,"apex":)" << apex << "}}";
-}
-
-} // namespace
+using namespace apptest;
 
 TEST(GameAppStart, SecondCreateKeepsTheFirstObjectAndStaysOffline) {
     Game g(freshDir("create"));
@@ -167,9 +122,16 @@ TEST(AutoPlayer, SolvesLevelsThroughTheWheelAndKeepsTheProgress) {
         EXPECT_EQ(g.app().Account().GetValue<int>("progression.apex", -1), 3);
         EXPECT_GT(g.app().Account().GetValue<int>("funds.brainpower", 0), 0);
     }
-    // The progress survives a restart: the next start shows the title screen.
+    // The progress survives a restart: the next start shows the title screen,
+    // where the player presses Play to go on.
     Game again(data);
     again.driver->seconds(3);
     EXPECT_EQ(again.canvasState(), "Title");
     EXPECT_EQ(again.app().Account().GetValue<int>("progression.level", -1), 3);
+    auto& player = again.app().gameObject().addComponent<AutoPlayer>();
+    player.levels = 1;
+    for (int i = 0; i < 60 * 60 && !again.driver->engine().quitRequested(); ++i) again.driver->frame();
+    EXPECT_TRUE(player.Problem().empty()) << player.Problem();
+    EXPECT_EQ(player.Solved(), 1);
+    EXPECT_EQ(again.app().Account().GetValue<int>("progression.level", -1), 4);
 }

@@ -52,11 +52,12 @@ TEST(Flow, TheFirstLevelsArePlayedByDraggingAndEndOnTheResults) {
         EXPECT_EQ(g.d().text(std::string(kResults) + "/Body/BrainPower/Count"),
                   std::to_string(g.getInt("funds.brainpower")));
         EXPECT_EQ(g.getInt("funds.brainpower") > 0, true);
-        EXPECT_EQ(g.d().text(std::string(kResults) + "/Body/NextButton/NextButtonTextLayout/LevelText"),
+        EXPECT_FALSE(g.d().active(std::string(kResults) + "/Body/NextButton"));
+        EXPECT_EQ(g.d().text(std::string(kResults) + "/Body/ButtonLayout/PlayButtonLayout/PlayButton"),
                   "Level " + std::to_string(level + 2));
         EXPECT_EQ(g.getString("progression.snapshot"), "progression.snapshot");
         (void)l;
-        g.d().click(std::string(kResults) + "/Body/NextButton");
+        g.d().click(std::string(kResults) + "/Body/ButtonLayout/PlayButtonLayout/PlayButton");
         g.settle(0.8);
         ASSERT_EQ(g.canvasState(), "Puzzle");
     }

@@ -1,0 +1,119 @@
+#pragma once
+// The whole game as `tesra --headless` starts it, on the test driver, in a
+// data folder of its own; and what a player does with it: read the screen
+// the canvas shows, spell on the wheel, and wait for the game to get there.
+
+#include "app/AppHost.h"
+#include "app/GameApp.h"
+#include "app/LoadingScreen.h"
+#include "app/SceneSetup.h"
+#include "app/Settings.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
+#include "engine/scene/anim/Animator.h"
+#include "engine/storage/Storage.h"
+#include "puzzle/CanvasFlow.h"
+#include "puzzle/InterfaceMgr.h"
+#include "puzzle/Letter.h"
+#include "puzzle/PuzzleServices.h"
+#include "tests/support/Driver.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace apptest {
+
+namespace fs = std::filesystem;
+
+inline fs::path freshDir(const std::string& what) {
+    static int n = 0;
+    fs::path dir = fs::temp_directory_path() / ("tesra-app-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// A returning player's account at a campaign level.
+inline void writeAccount(const fs::path& data, int level, int apex) {
+    std::ofstream(data / "Account") << R"({"_aid":"AAAAAAAAAAAAAAAAAAAAAA","_pid":"BBBBBBBBBBBBBBBBBBBBBB","_dob":1767225600,)"
+                                    << R"("funds":{"gold":500},"progression":{"level":)" << level
+                                    << R"(,"apex":)" << apex << "}}";
+}
+
+class Game {
+public:
+    static constexpr const char* RADIAL = "Puzzle/ImageSafeScreen/PanelPlayArea/Interface/Wheel/LettersMgr/Radial";
+    static constexpr const char* HOME = "Puzzle/ImageSafeScreen/PanelPlayArea/Header/Header_Left/Back/BackButton";
+    static constexpr const char* RESULTS = "Puzzle/ImageSafeScreen/PanelResultsArea";
+    static constexpr const char* RESULTS_PLAY = "Puzzle/ImageSafeScreen/PanelResultsArea/Body/ButtonLayout/PlayButtonLayout/PlayButton";
+    static constexpr const char* TITLE_PLAY = "TitleScreen/ImageSafeScreen/GameLayout/Body/ButtonLayout/PlayButton";
+
+    explicit Game(const fs::path& data, engine::testing::Driver::Options options = {}) {
+        engine::Storage::setDataDir(data);
+        Tesra::Settings::current().headless = true;
+        driver = std::make_unique<engine::testing::Driver>(options);
+        driver->setApp(&host);
+        GameApp::Create();
+        Tesra::BuildMainScene(driver->world());
+    }
+    ~Game() {
+        driver.reset();
+        PuzzleServices::Uninstall();
+        engine::Storage::setDataDir({});
+    }
+    GameApp& app() { return *GameApp::Instance(); }
+    engine::testing::Driver& d() { return *driver; }
+    std::string canvasState() {
+        CanvasFlow* flow = CanvasFlow::Find(driver->world());
+        return flow && flow->CanvasAnimator() ? flow->CanvasAnimator()->currentState() : std::string();
+    }
+    // Runs frames until the canvas shows `state` (throws after `seconds`).
+    void waitFor(const std::string& state, double seconds = 10) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            if (canvasState() == state) return;
+            driver->frame();
+        }
+        throw std::runtime_error("the canvas never reached " + state + " (it is in " + canvasState() + ")");
+    }
+    LoadingScreen& loading() { return driver->object("CanvasMgr/Loading").requireComponent<LoadingScreen>(); }
+    InterfaceMgr& wheel() { return driver->world().require("Interface").requireComponent<InterfaceMgr>(); }
+
+    // The reference-space centres of wheel letters spelling `word`.
+    std::vector<engine::Vec2> pathFor(const std::string& word) {
+        std::vector<std::string> slots;
+        std::vector<bool> used;
+        for (auto& c : driver->object(RADIAL).children())
+            if (c->activeSelf() && c->getComponent<Letter>()) {
+                slots.push_back(c->name());
+                used.push_back(false);
+            }
+        std::vector<engine::Vec2> out;
+        for (char ch : word) {
+            size_t i = 0;
+            for (; i < slots.size(); ++i) {
+                const std::string path = std::string(RADIAL) + "/" + slots[i];
+                if (!used[i] && driver->object(path).requireComponent<Letter>().GetLetterType() == std::string(1, ch)) {
+                    used[i] = true;
+                    out.push_back(driver->centerOf(path));
+                    break;
+                }
+            }
+            if (i == slots.size()) throw std::runtime_error("the wheel cannot spell " + word);
+        }
+        return out;
+    }
+    void spell(const std::string& word) {
+        driver->drag(pathFor(word));
+        driver->frame();
+    }
+
+    Tesra::AppHost host;
+    std::unique_ptr<engine::testing::Driver> driver;
+};
+
+} // namespace apptest
