@@ -11,6 +11,7 @@
 #include "core/JsonWriter.h"
 #include "core/LocalStorage.h"
 #include "core/Log.h"
+#include "core/Utf8.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Clock.h"
 
@@ -90,19 +91,46 @@ Value AccountManager::_loadJsonFromLocalStorage(std::string_view filename) {
     return Convert::jsonDecode(*text);
 }
 
-std::string AccountManager::_setAsideUnreadableAccount() {
+std::optional<Value> AccountManager::_readStored(const char* file, bool blankIsAbsent) {
+    std::optional<std::string> bytes = LocalStorage::GetFileBytes(file);
+    if (!bytes || (blankIsAbsent && trim(*bytes).empty())) return std::nullopt;
+    // Player data is written as UTF-8: bytes that are not (and no
+    // byte-order mark says otherwise) are damage, not text to repair.
+    std::string_view b = *bytes;
+    const bool utf8Bom = b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF";
+    const bool otherBom = !utf8Bom && b.size() >= 2 &&
+                          ((b[0] == '\xFF' && b[1] == '\xFE') || (b[0] == '\xFE' && b[1] == '\xFF') ||
+                           (b.size() >= 4 && b.substr(0, 4) == std::string_view("\0\0\xFE\xFF", 4)));
+    if (!otherBom && !Utf8::isValid(utf8Bom ? b.substr(3) : b)) return Value();
+    // Anything the decoder does not take (not JSON, a scalar, nested too
+    // deep) comes back as null.
+    return Convert::jsonDecode(Utf8::decodeText(b));
+}
+
+std::string AccountManager::_setAsideUnreadable(const char* file) {
     namespace fs = std::filesystem;
-    const fs::path from = LocalStorage::PathOf(ACCOUNT_FILENAME);
-    const std::string base = std::string(ACCOUNT_FILENAME) + UNREADABLE_SUFFIX + std::to_string(nowUnixSeconds());
+    const fs::path from = LocalStorage::PathOf(file);
+    const std::string base = std::string(file) + UNREADABLE_SUFFIX + std::to_string(nowUnixSeconds());
     std::string name = base;
     for (int n = 2; LocalStorage::FileExists(name); ++n) name = base + "-" + std::to_string(n);
     std::error_code ec;
     fs::rename(from, LocalStorage::PathOf(name), ec);
     // Never start over on top of bytes we could not move: the caller's new
-    // account would replace them.
-    if (ec) throw std::system_error(ec, "cannot move the unreadable account file " + from.string() + " aside");
+    // file would replace them.
+    if (ec) throw std::system_error(ec, "cannot move the unreadable file " + from.string() + " aside");
     return name;
 }
+
+namespace {
+
+bool isStringList(const Value& v) {
+    if (!v.isArray()) return false;
+    for (const JsonNode& e : v.asArray())
+        if (!e.is_string()) return false;
+    return true;
+}
+
+} // namespace
 
 void AccountManager::Init(const DefaultAccountGenerator& defaultAccountGenerator, bool resetAccount) {
     // The server base URL (_endpoint) comes from the application object,
@@ -112,9 +140,15 @@ void AccountManager::Init(const DefaultAccountGenerator& defaultAccountGenerator
     _paths.clear();
 
     // Unsynced list.
-    const Value unsynced = _loadJsonFromLocalStorage(UNSYNCED_FILENAME);
-    if (!unsynced.isNull()) {
-        std::vector<std::string> keys = Convert::fromJsonArray<std::string>(unsynced);  // TypeError unless a list
+    std::optional<Value> unsynced = _readStored(UNSYNCED_FILENAME, true);
+    if (unsynced && !isStringList(*unsynced)) {
+        const std::string movedTo = _setAsideUnreadable(UNSYNCED_FILENAME);
+        Log::Warning("AccountManager: the stored list of unsynced keys could not be read; it was moved to \"" +
+                     movedTo + "\" and the list starts empty");
+        unsynced.reset();
+    }
+    if (unsynced) {
+        std::vector<std::string> keys = Convert::fromJsonArray<std::string>(*unsynced);
         _unsynced = resetAccount ? std::vector<std::string>() : std::move(keys);
         if (resetAccount) _saveUnsynced();
     } else {
@@ -123,13 +157,18 @@ void AccountManager::Init(const DefaultAccountGenerator& defaultAccountGenerator
     }
 
     // In-progress record.
-    Value inProgress = _loadJsonFromLocalStorage(IN_PROGRESS_FILENAME);
-    if (inProgress.isNull() || resetAccount) {
+    std::optional<Value> inProgress = _readStored(IN_PROGRESS_FILENAME, true);
+    if (inProgress && !inProgress->isDocument()) {
+        const std::string movedTo = _setAsideUnreadable(IN_PROGRESS_FILENAME);
+        Log::Warning("AccountManager: the stored in-progress record could not be read; it was moved to \"" +
+                     movedTo + "\" and the record starts empty");
+        inProgress.reset();
+    }
+    if (!inProgress || resetAccount) {
         _inProgress = Dict();
         _saveInProgress();
     } else {
-        if (!inProgress.isDocument()) throw TypeError("The in-progress record is not a document.");
-        _inProgress = Dict(std::move(inProgress.asDocument()));
+        _inProgress = Dict(std::move(inProgress->asDocument()));
     }
 
     // A link ID left by an earlier version. Its file is deleted only once the
@@ -145,17 +184,15 @@ void AccountManager::Init(const DefaultAccountGenerator& defaultAccountGenerator
 
     // The document.
     const AccountContext* context = nullptr;
-    std::optional<std::string> accountText = LocalStorage::GetFileData(ACCOUNT_FILENAME);
-    Value stored;
-    if (accountText && !trim(*accountText).empty() && isValidJson(*accountText))
-        stored = Convert::jsonDecode(*accountText);
+    std::optional<Value> stored = _readStored(ACCOUNT_FILENAME, false);
+    _reported.clear();
 
-    if (stored.isNull() || resetAccount) {
-        if (!resetAccount && accountText) {
+    if (!stored || !stored->isDocument() || resetAccount) {
+        if (!resetAccount && stored) {
             // The file is there but holds no account we can read. Starting a
             // new account must not destroy it: keep its bytes under a name
             // that says what happened.
-            const std::string movedTo = _setAsideUnreadableAccount();
+            const std::string movedTo = _setAsideUnreadable(ACCOUNT_FILENAME);
             Log::Warning("AccountManager: the stored account could not be read; it was moved to \"" + movedTo +
                          "\" and a new account was started");
         }
@@ -171,8 +208,7 @@ void AccountManager::Init(const DefaultAccountGenerator& defaultAccountGenerator
         static const AccountContext createContext(CONTEXT_CREATE());
         context = &createContext;
     } else {
-        if (!stored.isDocument()) throw TypeError("The stored account is not a document.");
-        _account.emplace(std::move(stored.asDocument()));
+        _account.emplace(std::move(stored->asDocument()));
         static const AccountContext loadContext(CONTEXT_LOAD());
         context = &loadContext;
     }
@@ -210,18 +246,39 @@ Dict& AccountManager::Account() {
 
 const Value& AccountManager::GetValue(std::string_view key) const { return Dict::getValueRecursive(_doc(), key); }
 
-std::optional<std::string> AccountManager::AccountID() const {
+std::optional<std::string> AccountManager::_idValue(const char* key) const {
     if (!_account) return std::nullopt;
-    const Value& v = _doc().get("_aid");
+    const Value& v = _doc().get(key);
     if (v.isNull()) return std::nullopt;
+    if (!v.isString()) {
+        _reportUnreadable(key, v, "an identifier is a string");
+        return std::nullopt;
+    }
     return v.asString();
 }
 
-std::optional<std::string> AccountManager::PublicID() const {
-    if (!_account) return std::nullopt;
-    const Value& v = _doc().get("_pid");
-    if (v.isNull()) return std::nullopt;
-    return v.asString();
+std::optional<std::string> AccountManager::AccountID() const { return _idValue("_aid"); }
+
+std::optional<std::string> AccountManager::PublicID() const { return _idValue("_pid"); }
+
+void AccountManager::_reportUnreadable(std::string_view key, const Value& v, std::string_view why) const {
+    for (const std::string& k : _reported)
+        if (k == key) return;
+    _reported.emplace_back(key);
+    Log::Warning("AccountManager: \"" + std::string(key) + "\" holds a " + v.typeName() +
+                 " that cannot be read here (" + std::string(why) + "); the default is used");
+}
+
+void AccountManager::_checkPath(std::string_view key) const {
+    if (_doc().contains(key)) return;  // an exact key that holds null
+    for (std::size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.', dot + 1)) {
+        const Value& v = Dict::getValueRecursive(_doc(), key.substr(0, dot));
+        if (v.isNull()) return;
+        if (!v.isDocument()) {
+            _reportUnreadable(key.substr(0, dot), v, "a document was expected above \"" + std::string(key) + "\"");
+            return;
+        }
+    }
 }
 
 std::optional<std::string> AccountManager::LinkID() const {
@@ -241,15 +298,31 @@ bool AccountManager::HasLinkID() const {
 
 // ---- writes ----
 
-void AccountManager::SetValue(std::string_view key, Value value, const AccountContext& context) {
-    const bool create = context.is(CONTEXT_CREATE());
-    if (!_isResolved && !create)
+namespace {
+
+// Sets a flag for the length of a scope.
+struct FlagScope {
+    explicit FlagScope(bool& f) : flag(f), before(f) { flag = true; }
+    ~FlagScope() { flag = before; }
+    bool& flag;
+    bool before;
+};
+
+} // namespace
+
+Value AccountManager::_apply(std::string_view key, Value value, const AccountContext& context) {
+    if (!_isResolved && !context.is(CONTEXT_CREATE()))
         Log::Warning("AccountManager.SetValue(" + std::string(key) + ", " + describe(value) +
                      ") BEFORE ACCOUNT IS RESOLVED");
+    FlagScope repair(_repairPaths);
+    return _setValue(_doc(), std::string(), key, std::move(value));
+}
 
+void AccountManager::SetValue(std::string_view key, Value value, const AccountContext& context) {
+    const bool create = context.is(CONTEXT_CREATE());
     EventBus<AccountModificationRaw>* bus = create ? nullptr : _findBus(key);
     Value notified = bus ? value : Value();
-    Value prev = _setValue(_doc(), std::string(), key, std::move(value));
+    Value prev = _apply(key, std::move(value), context);
     if (create) return;
 
     if (bus) {
@@ -261,6 +334,27 @@ void AccountManager::SetValue(std::string_view key, Value value, const AccountCo
             _onValueModified(true);
             throw;
         }
+    }
+    _onValueModified(true);
+}
+
+void AccountManager::SetValues(std::vector<Change> changes) {
+    struct Heard {
+        EventBus<AccountModificationRaw>* bus;
+        AccountModificationRaw change;
+    };
+    std::vector<Heard> toTell;
+    for (Change& c : changes) {
+        EventBus<AccountModificationRaw>* bus = _findBus(c.key);
+        Value notified = bus ? c.value : Value();
+        Value prev = _apply(c.key, std::move(c.value), c.context);
+        if (bus) toTell.push_back({bus, {c.key, std::move(notified), std::move(prev), c.context}});
+    }
+    try {
+        for (Heard& h : toTell) h.bus->fire(h.change);
+    } catch (...) {
+        _onValueModified(true);
+        throw;
     }
     _onValueModified(true);
 }
@@ -293,10 +387,23 @@ Value AccountManager::_setValue(Document& tree, std::string parentKey, std::stri
             _addToUnsynced(path);
             sub = &tree.set(first, Document());
         }
-        if (!sub->isDocument())
-            throw TypeError("AccountManager: cannot write \"" + parentKey + std::string(key) + "\": \"" + path +
-                            "\" holds a " + sub->typeName() + ", not a document.");
-        return _setValue(sub->asDocument(), std::move(path), key.substr(dot + 1), std::move(value));
+        if (!sub->isDocument()) {
+            const std::string what = "\"" + parentKey + std::string(key) + "\": \"" + path + "\" holds a " +
+                                     sub->typeName() + ", not a document";
+            if (!_repairPaths) throw TypeError("AccountManager: cannot write " + what + ".");
+            if (value.isNull()) return Value();  // nothing below it to delete
+            Log::Warning("AccountManager: writing " + what + "; it is replaced by a document");
+            _addToUnsynced(path);
+            *sub = Document();
+        }
+        Value prev = _setValue(sub->asDocument(), path, key.substr(dot + 1), std::move(value));
+        // An empty nested document is never kept, at any depth: deleting the
+        // last key below it deletes it too.
+        if (Value* now = tree.find(first); now && now->isDocument() && now->asDocument().empty()) {
+            _addToUnsynced(path);
+            tree.erase(first);
+        }
+        return prev;
     }
 
     std::string full = std::move(parentKey);

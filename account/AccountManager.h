@@ -21,9 +21,21 @@
 // until a background thread lets it go (ReplacedFileCloser), so the frame
 // does not pay for freeing it.
 //
-// An "Account" file that exists but cannot be read is moved aside as
-// "Account.unreadable-<unix time>" (with a warning) before a new account is
-// started, so a damaged file never silently costs the player's progress.
+// A stored file that exists but cannot be read — not JSON, not UTF-8, nested
+// deeper than the reader takes, or of the wrong shape (an "Account" or
+// "InProgress" that is not a document, an "Unsynced" that is not a list of
+// strings) — is moved aside as "<name>.unreadable-<unix time>" with a
+// warning, and the store starts that file over (a new account for
+// "Account"), so a damaged file never silently costs the player's progress.
+//
+// Values of the wrong type never lock the player out. The stored document
+// is kept as it is on disk; a typed read (GetValue<T>, a typed watcher) of a
+// value that does not convert gives the reader's default, with one warning
+// naming the key; a number too large for a double (1e400) reads as null. A
+// write through a parent that holds a scalar or an array (SetValue
+// ("progression.level", 3) where "progression" is "abc") replaces that parent
+// by a document, with a warning: the game's write wins over a value it could
+// not read. (The store's own step _setValue still raises TypeError there.)
 //
 // Watches are per exact key: a watcher of "funds" hears nothing when
 // "funds.gold" changes. Watchers are called synchronously inside SetValue and
@@ -48,6 +60,7 @@
 #include "account/AccountWatcher.h"
 #include "core/Callback.h"
 #include "core/Dict.h"
+#include "core/Errors.h"
 #include "core/EventBus.h"
 #include "core/UniqueString.h"
 #include "core/Value.h"
@@ -86,23 +99,44 @@ public:
     // Dotted-path read (an exact key first). Null when absent. The reference
     // stays valid until the document changes. InvalidOperationError before Init.
     const Value& GetValue(std::string_view key) const;
-    // The value converted to T (Convert::ChangeType; its errors reach the
-    // caller); defaultValue when absent or null.
+    // The value converted to T (Convert::ChangeType); defaultValue when
+    // absent, null, or not convertible (the last with one warning per key).
     template <class T>
     T GetValue(std::string_view key, T defaultValue) const {
         const Value& v = GetValue(key);
-        if (v.isNull()) return defaultValue;
-        return Convert::ChangeType<T>(v);
+        if (v.isNull()) {
+            _checkPath(key);
+            return defaultValue;
+        }
+        try {
+            return Convert::ChangeType<T>(v);
+        } catch (const Error& e) {
+            _reportUnreadable(key, v, e.what());
+            return defaultValue;
+        }
     }
     std::string GetValue(std::string_view key, const char* defaultValue) const {
         return GetValue<std::string>(key, std::string(defaultValue));
     }
 
     // Writes `value` at the dotted path, or deletes it when value is null.
-    // A path through a scalar or an array raises TypeError. Notifies the
-    // watchers of exactly `key`, then saves (except with CONTEXT_CREATE,
-    // which does neither).
+    // A scalar or an array on the path is replaced by a document (with a
+    // warning). Notifies the watchers of exactly `key`, then saves (except
+    // with CONTEXT_CREATE, which does neither).
     void SetValue(std::string_view key, Value value, const AccountContext& context);
+
+    // One change of a batch: the key, the value (null deletes) and the cause
+    // its watchers and records hear.
+    struct Change {
+        std::string key;
+        Value value;
+        AccountContext context;
+    };
+    // Several writes as one: each change is applied as SetValue would, in
+    // order; then the watchers of each changed key are told (in order); then
+    // the files are saved once. A crash or a failed write leaves all of the
+    // changes on disk or none of them.
+    void SetValues(std::vector<Change> changes);
     // GetValue<double>(key, defValue) + delta, stored as a double; returns it.
     double IncrementValue(std::string_view key, double delta, double defValue, const AccountContext& context);
 
@@ -117,7 +151,8 @@ public:
     }
     void unwatch(const AccountWatcher& watcher);
 
-    // "_aid" and "_pid"; nullopt before creation; TypeError when not a string.
+    // "_aid" and "_pid"; nullopt before creation, and when not a string
+    // (with a warning).
     std::optional<std::string> AccountID() const;
     std::optional<std::string> PublicID() const;
     // "_lid" read as a string; nullopt when absent.
@@ -179,13 +214,30 @@ private:
     EventBus<AccountModificationRaw>* _findBus(std::string_view key);
     Document& _doc();
     const Document& _doc() const;
-    // Moves an "Account" file that exists but cannot be read out of the way.
-    static std::string _setAsideUnreadableAccount();
+    // Moves a stored file that exists but cannot be read out of the way;
+    // returns its new name.
+    static std::string _setAsideUnreadable(const char* file);
+    // The stored file decoded: nullopt when missing (or blank, with
+    // blankIsAbsent); a null value when it is there but unreadable (blank,
+    // not UTF-8, not JSON, nested too deep).
+    static std::optional<Value> _readStored(const char* file, bool blankIsAbsent);
+    void _reportUnreadable(std::string_view key, const Value& v, std::string_view why) const;
+    // Warns (once) when a read of `key` found nothing because a parent on
+    // its path is not a document.
+    void _checkPath(std::string_view key) const;
+    std::optional<std::string> _idValue(const char* key) const;
+    // Writes one change (SetValue without the watchers and the save);
+    // returns the previous value.
+    Value _apply(std::string_view key, Value value, const AccountContext& context);
     // Writes `bytes` to `file` unless `last` says the file already holds them.
     void _saveIfChanged(const char* file, std::string& bytes, std::string& last);
     const std::string& _pathOf(const char* file);
 
     std::optional<Dict> _account;
+    // Keys whose unreadable value was already reported.
+    mutable std::vector<std::string> _reported;
+    // Public writes replace a scalar parent on their path by a document.
+    bool _repairPaths = false;
     Dict _inProgress;
     std::vector<std::string> _unsynced;
     // One bus per watched key, in the order the keys were first watched.

@@ -4,14 +4,16 @@
 // AccountModificationRaw is one change of one watched key as stored;
 // AccountModification<T> is the same change converted for a typed watcher
 // (watch<int>, watch<std::int64_t>...): value and prev are empty when the
-// stored value is null, else Convert::ChangeType<T> of it, whose conversion
-// errors reach the writer.
+// stored value is null or does not convert to T (the latter with a warning
+// naming the key), else Convert::ChangeType<T> of it.
 
 #include <optional>
 #include <string>
 
 #include "account/AccountContext.h"
 #include "core/Convert.h"
+#include "core/Errors.h"
+#include "core/Log.h"
 #include "core/Value.h"
 
 namespace Pellix {
@@ -32,10 +34,18 @@ struct AccountModification {
 
     AccountModification() = default;
     AccountModification(std::string k, const Value& v, const Value& p, AccountContext c)
-        : key(std::move(k)),
-          value(Convert::ChangeType<std::optional<T>>(v)),
-          prev(Convert::ChangeType<std::optional<T>>(p)),
-          context(std::move(c)) {}
+        : key(std::move(k)), value(convert(key, v)), prev(convert(key, p)), context(std::move(c)) {}
+
+private:
+    static std::optional<T> convert(const std::string& key, const Value& v) {
+        try {
+            return Convert::ChangeType<std::optional<T>>(v);
+        } catch (const Error& e) {
+            Log::Warning("AccountManager: \"" + key + "\" holds a " + v.typeName() + " that a watcher cannot read (" +
+                         e.what() + ")");
+            return std::nullopt;
+        }
+    }
 };
 
 // A server grant about to be applied to the account.

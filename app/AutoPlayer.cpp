@@ -11,10 +11,12 @@
 #include "engine/scene/anim/Animator.h"
 #include "engine/scene/input/Input.h"
 #include "engine/tasks/TaskRunner.h"
+#include "engine/time/Clock.h"
+#include "engine/time/Time.h"
 #include "puzzle/BoardMgr.h"
 #include "puzzle/CanvasFlow.h"
 #include "puzzle/Letter.h"
-#include "puzzle/SaveData.h"
+#include "puzzle/model/SaveData.h"
 #include "puzzle/Tile.h"
 #include "ui/BackButtonMgr.h"
 
@@ -31,8 +33,22 @@ bool canvasIn(engine::World& world, std::initializer_list<const char*> states) {
     return false;
 }
 
-// Frames to wait, at most, for the game to reach a state (30 s at 60 fps).
-constexpr int kPatienceFrames = 1800;
+// A wait for the game to reach a state, exhausted once its seconds have
+// passed both on the wall clock (loading runs on worker threads and takes as
+// long as the machine needs, however fast headless frames go) and in game
+// time (so that slow frames do not cut an animation short).
+class Patience {
+public:
+    explicit Patience(double seconds)
+        : _seconds(seconds), _wallStart(engine::SystemClock().monotonic()), _gameStart(engine::Time::unscaledTime) {}
+    bool exhausted() const {
+        return engine::SystemClock().monotonic() - _wallStart > _seconds &&
+               engine::Time::unscaledTime - _gameStart > _seconds;
+    }
+
+private:
+    double _seconds, _wallStart, _gameStart;
+};
 
 constexpr const char* kTitlePlayButton = "TitleScreen/ImageSafeScreen/GameLayout/Body/ButtonLayout/PlayButton";
 constexpr const char* kResultsPlayButton = "PanelResultsArea/Body/ButtonLayout/PlayButtonLayout/PlayButton";
@@ -50,9 +66,9 @@ void AutoPlayer::Stop(const std::string& problem) {
 engine::Task AutoPlayer::Play() {
     engine::World& w = world();
     while (_solved < levels) {
-        int waited = 0;
+        Patience toShowPuzzle(patience);
         while (!canvasIn(w, {"Puzzle"})) {
-            if (++waited > kPatienceFrames) {
+            if (toShowPuzzle.exhausted()) {
                 Stop("the puzzle screen did not appear");
                 co_return;
             }
@@ -77,9 +93,9 @@ engine::Task AutoPlayer::Play() {
             co_await SpellWord(word.Text());
             co_await engine::waitSeconds(0.25);
         }
-        waited = 0;
+        Patience toComplete(patience);
         while (!board->Completed()) {
-            if (++waited > kPatienceFrames) {
+            if (toComplete.exhausted()) {
                 Stop("the board did not complete after every word was spelled");
                 co_return;
             }
@@ -96,9 +112,9 @@ engine::Task AutoPlayer::Play() {
             std::fflush(stdout);
         }
         if (_solved >= levels) break;
-        waited = 0;
+        Patience toFinishResults(patience);
         while (!canvasIn(w, {"ResultsDone"})) {
-            if (++waited > kPatienceFrames) {
+            if (toFinishResults.exhausted()) {
                 Stop("the results screen did not finish");
                 co_return;
             }

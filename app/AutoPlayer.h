@@ -15,6 +15,9 @@ class AutoPlayer : public engine::Component {
 public:
     // Levels to solve before quitting.
     int levels = 1;
+    // Seconds to wait for the game to reach the next state (on the wall clock
+    // and in game time) before giving up as stuck.
+    double patience = 30;
     int Solved() const { return _solved; }
     // Why the player stopped early; empty while all is well.
     const std::string& Problem() const { return _problem; }

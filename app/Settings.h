@@ -23,6 +23,8 @@ struct Settings {
     // No window and no sound device (--headless): audio plays on a silent
     // device that still advances and records what played.
     bool headless = false;
+    // Show the debug lines too (--verbose).
+    bool verbose = false;
 
     // The settings in force: defaults, then the environment, then whatever
     // main() set from the command line.

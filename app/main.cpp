@@ -1,10 +1,13 @@
 // Tesra's start-up hook: reads the flags, makes the engine and starts the game.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
+
+#include <CLI/CLI.hpp>
 
 #include "app/AppHost.h"
 #include "app/AutoPlayer.h"
@@ -12,25 +15,10 @@
 #include "app/SceneSetup.h"
 #include "app/Settings.h"
 #include "engine/scene/Engine.h"
+#include "engine/storage/DataDirLock.h"
 #include "engine/storage/Storage.h"
 
 namespace {
-
-const char* kHelp =
-    "Usage: tesra [options]\n"
-    "\n"
-    "  --help              show this text\n"
-    "  --headless          run without a window or sound device\n"
-    "  --frames N          headless: run N frames and quit\n"
-    "  --screenshot FILE   save a PNG of the screen (at the end, or at --at)\n"
-    "  --at SECONDS        when to take the screenshot (game time)\n"
-    "  --data-dir DIR      keep the player's data in DIR (default $TESRA_DATA_DIR,\n"
-    "                      else $XDG_DATA_HOME/tesra)\n"
-    "  --server URL        the game server's base URL (default $TESRA_SERVER_URL,\n"
-    "                      else http://127.0.0.1:8787)\n"
-    "  --size WxH          window size in pixels (default 540x960)\n"
-    "  --autoplay N        a built-in player solves N campaign levels through the\n"
-    "                      wheel, then quits (with --headless: as fast as it can)\n";
 
 struct Flags {
     bool headless = false;
@@ -41,51 +29,70 @@ struct Flags {
     int autoplay = 0;
 };
 
-[[noreturn]] void usage(const std::string& problem) {
-    std::cerr << "tesra: " << problem << "\n\n" << kHelp;
-    std::exit(2);
+// The longest game time a headless run may be asked to reach (a day).
+constexpr double kMaxSeconds = 86400;
+
+// A finite number of seconds from 0 to a day: "nan", "inf" and "1e300" would
+// make a headless run wait for a moment that never comes.
+CLI::Validator seconds() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            char* end = nullptr;
+            const double v = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !std::isfinite(v) || v < 0 || v > kMaxSeconds)
+                return "expects a number of seconds from 0 to " + std::to_string(static_cast<int>(kMaxSeconds)) +
+                       ", not " + text;
+            return {};
+        },
+        "SECONDS");
+}
+
+// "WxH" with both sides from 100 to 8192 pixels.
+CLI::Validator windowSize(Flags& f) {
+    return CLI::Validator(
+        [&f](std::string& text) -> std::string {
+            int w = 0, h = 0;
+            char tail = 0;
+            if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &tail) != 2 || w < 100 || h < 100 || w > 8192 ||
+                h > 8192)
+                return "expects WxH from 100x100 to 8192x8192, for example 540x960";
+            f.width = w;
+            f.height = h;
+            return {};
+        },
+        "WxH");
 }
 
 Flags parse(int argc, char** argv) {
     Flags f;
-    auto value = [&](int& i) -> std::string {
-        if (i + 1 >= argc) usage(std::string(argv[i]) + " needs a value");
-        return argv[++i];
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        try {
-            if (a == "--help" || a == "-h") {
-                std::cout << kHelp;
-                std::exit(0);
-            } else if (a == "--headless") {
-                f.headless = true;
-                Tesra::Settings::current().headless = true;
-            } else if (a == "--frames") {
-                f.frames = std::stol(value(i));
-                if (f.frames < 0) usage("--frames must be 0 or more");
-            } else if (a == "--screenshot") {
-                f.screenshot = value(i);
-            } else if (a == "--at") {
-                f.at = std::stod(value(i));
-            } else if (a == "--data-dir") {
-                engine::Storage::setDataDir(value(i));
-            } else if (a == "--server") {
-                Tesra::Settings::current().serverUrl = value(i);
-            } else if (a == "--autoplay") {
-                f.autoplay = std::stoi(value(i));
-                if (f.autoplay < 1) usage("--autoplay needs a number of levels, 1 or more");
-            } else if (a == "--size") {
-                std::string v = value(i);
-                if (std::sscanf(v.c_str(), "%dx%d", &f.width, &f.height) != 2 || f.width < 100 || f.height < 100)
-                    usage("--size expects WxH, for example 540x960");
-            } else {
-                usage("unknown option " + a);
-            }
-        } catch (const std::logic_error&) {
-            usage("bad value for " + a);
-        }
+    Tesra::Settings& settings = Tesra::Settings::current();
+    std::string dataDir, size;
+    CLI::App cli("Tesra, a word puzzle game.", "tesra");
+    cli.add_flag("--headless", f.headless, "run without a window or sound device");
+    cli.add_option("--frames", f.frames, "headless: run N frames and quit")->check(CLI::Range(0L, 1L << 40));
+    cli.add_option("--screenshot", f.screenshot, "save a PNG of the screen (at the end, or at --at)");
+    cli.add_option("--at", f.at, "when to take the screenshot (game time, seconds)")->check(seconds());
+    cli.add_option("--data-dir", dataDir,
+                   "keep the player's data in DIR (default $TESRA_DATA_DIR, else $XDG_DATA_HOME/tesra)");
+    cli.add_option("--server", settings.serverUrl,
+                   "the game server's base URL (default $TESRA_SERVER_URL, else http://127.0.0.1:8787)");
+    cli.add_option("--size", size, "window size in pixels (default 540x960)")->check(windowSize(f));
+    cli.add_option("--autoplay", f.autoplay,
+                   "a built-in player solves N campaign levels through the wheel, then quits "
+                   "(with --headless: as fast as it can)")
+        ->check(CLI::Range(1, 1000000));
+    cli.add_flag("--verbose", settings.verbose, "show the debug lines too");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << cli.help();
+        std::exit(0);
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "tesra: " << e.what() << "\n\n" << cli.help();
+        std::exit(2);
     }
+    settings.headless = f.headless;
+    if (!dataDir.empty()) engine::Storage::setDataDir(dataDir);
     if (f.headless && f.frames < 0 && f.at < 0 && f.autoplay == 0) f.frames = 120;
     return f;
 }
@@ -95,6 +102,17 @@ Flags parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     Tesra::Settings::loadEnvironment();
     Flags flags = parse(argc, argv);
+    // One game per data folder, for the whole run.
+    engine::DataDirLock dataLock;
+    try {
+        if (!dataLock.acquire(engine::Storage::dataDir())) {
+            std::cerr << "Tesra is already running\n";
+            return 1;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "tesra: " << e.what() << "\n";
+        return 1;
+    }
     try {
         engine::EngineOptions options;
         options.headless = flags.headless;

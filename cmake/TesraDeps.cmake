@@ -15,6 +15,7 @@ pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(Boost 1.74 REQUIRED)
+find_package(CLI11 2 REQUIRED)  # the game's command line
 
 if(TESRA_TESTS)
   find_package(GTest REQUIRED)

@@ -27,8 +27,11 @@ function(tesra_test name)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_definitions(test_${name} PRIVATE
     TESRA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TESRA_ASSETS="${PROJECT_SOURCE_DIR}/assets")
-  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
+    TESRA_ASSETS="${PROJECT_SOURCE_DIR}/assets"
+    TESRA_ARTEFACTS_DIR="${PROJECT_BINARY_DIR}/test-artefacts")
+  # NO_PRETTY_VALUES: CTest names are the test names, never a parameter's
+  # printed value (which may hold addresses that change from run to run).
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "TESRA_ASSETS_DIR=${PROJECT_SOURCE_DIR}/assets")
 endfunction()
 

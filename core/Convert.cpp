@@ -94,7 +94,13 @@ public:
         if (_stringList) return putText(raw);
         return put(d);
     }
-    bool string(string_t& s) { return put(s); }
+    bool string(string_t& s) {
+        if (s == kOutOfRange) {
+            _unreadable.push_back(path());
+            return _stringList ? putText("") : put(nullptr);
+        }
+        return put(s);
+    }
     bool binary(binary_t&) { return false; }
 
     bool key(string_t& k) {
@@ -103,6 +109,7 @@ public:
     }
 
     bool start_object(std::size_t) {
+        if (_stack.size() >= static_cast<std::size_t>(kMaxJsonDepth)) return false;  // too deep to be ours
         if (_stack.empty()) {
             result = Document();
             _stack.push_back(Frame{&result.asDocument(), nullptr, {}});
@@ -126,6 +133,7 @@ public:
     }
 
     bool start_array(std::size_t) {
+        if (_stack.size() >= static_cast<std::size_t>(kMaxJsonDepth)) return false;
         if (_stack.empty()) {
             result = Value(JsonNode::array());
             _stringList = true;
@@ -148,7 +156,19 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        numberOutOfRange = e.id == 406;
+        return false;
+    }
+
+    // Set when the parse stopped at a number no double can hold.
+    bool numberOutOfRange = false;
+    // Stands for such a number in the text the second pass reads (see
+    // jsonDecode); a string no player data holds.
+    static constexpr std::string_view kOutOfRange = "\x01tesra:number-out-of-range\x01";
+    static constexpr std::string_view kOutOfRangeText = "\"\\u0001tesra:number-out-of-range\\u0001\"";
+    // The dotted paths of the values that were such numbers.
+    std::vector<std::string> _unreadable;
 
 private:
     struct Frame {
@@ -164,6 +184,15 @@ private:
         if (top.doc) top.doc->appendUnchecked(top.key, Value(std::forward<V>(v)));
         else addToNode(top, JsonNode(std::forward<V>(v)));
         return true;
+    }
+
+    std::string path() const {
+        std::string p;
+        for (const Frame& f : _stack) {
+            if (!p.empty()) p.push_back('.');
+            p += f.doc || (f.node && f.node->is_object()) ? f.key : std::string("[]");
+        }
+        return p;
     }
 
     bool putText(std::string text) {
@@ -209,20 +238,68 @@ private:
     bool _stringList = false;
 };
 
+// The text with every number that no double can hold (1e400) replaced by
+// the decoder's stand-in string.
+std::string markNumbersOutOfRange(std::string_view data) {
+    std::string out;
+    out.reserve(data.size());
+    std::size_t i = 0;
+    while (i < data.size()) {
+        const char c = data[i];
+        if (c == '"') {
+            const std::size_t start = i++;
+            while (i < data.size() && data[i] != '"') i += data[i] == '\\' ? 2 : 1;
+            i = std::min(i + 1, data.size());
+            out.append(data.substr(start, i - start));
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const std::size_t start = i;
+            while (i < data.size() && (std::strchr("+-.eE", data[i]) || (data[i] >= '0' && data[i] <= '9'))) ++i;
+            const std::string token(data.substr(start, i - start));
+            const double d = std::strtod(token.c_str(), nullptr);
+            if (std::isinf(d)) {
+                out.append(DecodeHandler::kOutOfRangeText);
+            } else {
+                out.append(token);
+            }
+        } else {
+            out.push_back(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool parseInto(std::string_view data, DecodeHandler& handler) {
+    try {
+        return JsonNode::sax_parse(data.begin(), data.end(), &handler);
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+}
+
 } // namespace
+
+std::string Convert::excerpt(std::string_view data) {
+    constexpr std::size_t kShown = 200;
+    if (data.size() <= kShown) return std::string(data);
+    std::size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(data[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+    return std::string(data.substr(0, cut)) + "... (" + std::to_string(data.size()) + " bytes)";
+}
 
 Value Convert::jsonDecode(std::string_view data) {
     DecodeHandler handler;
-    bool ok = false;
-    try {
-        ok = JsonNode::sax_parse(data.begin(), data.end(), &handler);
-    } catch (const nlohmann::json::exception&) {
-        ok = false;
+    bool ok = parseInto(data, handler);
+    if (!ok && handler.numberOutOfRange) {
+        // One rule for numbers out of range: the value is unreadable (null),
+        // the rest of the text is read as it stands.
+        handler = DecodeHandler();
+        ok = parseInto(markNumbersOutOfRange(data), handler);
+        for (const std::string& path : handler._unreadable)
+            Log::Warning("WARNING: a number out of range was read as null at \"" + path + "\"");
     }
     if (ok && (handler.result.isDocument() || handler.result.isArray())) return std::move(handler.result);
-    std::string line = "WARNING: Failed to deserialize data: ";
-    line.append(data);
-    Log::Warning(line);
+    Log::Warning("WARNING: Failed to deserialize data: " + excerpt(data));
     return Value();
 }
 

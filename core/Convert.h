@@ -11,9 +11,12 @@
 //     any depth; arrays stay JSON arrays);
 //   - a top-level JSON array of scalars: an Array of strings (numbers and
 //     booleans become their JSON text, null stays null);
-//   - anything else (not JSON, a scalar, an array holding an object or array):
-//     the warning "WARNING: Failed to deserialize data: " + data is logged
-//     (Pellix::Log::Warning) and the result is null. Nothing is thrown.
+//   - anything else (not JSON, a scalar, an array holding an object or array,
+//     nesting deeper than kMaxJsonDepth): the warning "WARNING: Failed to
+//     deserialize data: " + excerpt(data) is logged (Pellix::Log::Warning)
+//     and the result is null. Nothing is thrown.
+// A number too large for a double (1e400) makes only its own value
+// unreadable: it reads as null, with a warning naming its dotted path.
 //
 // jsonEncode writes documents, arrays and scalars as JSON: compact (no white
 // space at all) or indented with two spaces. Doubles are written so that they
@@ -101,6 +104,9 @@ public:
     }
 
     static Value jsonDecode(std::string_view data);
+    // What a log line shows of a text: at most its first 200 bytes (whole
+    // characters), followed by its length when it is longer.
+    static std::string excerpt(std::string_view data);
 
     // Standard Base64 (RFC 4648, "+", "/", "=" padding) of the text's bytes.
     static std::string base64Encode(std::string_view plainText);

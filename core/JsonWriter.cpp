@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "core/Utf8.h"
 
@@ -15,29 +16,49 @@ void JsonWriter::newline() {
     _out.append(static_cast<std::size_t>(_depth) * 2, ' ');
 }
 
+// The writers walk the tree with an explicit stack of open containers, so
+// that a deeply nested value (a hostile file, a server answer) can never
+// exhaust the call stack.
+struct JsonWriter::Frame {
+    const Document* doc = nullptr;  // an open document...
+    Document::const_iterator dit{};
+    const JsonNode* node = nullptr;  // ...or an open JSON object or array
+    JsonNode::const_iterator nit{};
+    bool first = true;
+};
+
 void JsonWriter::write(const Document& d) {
+    std::vector<Frame> stack;
+    open(d, stack);
+    drain(stack);
+}
+
+void JsonWriter::write(const Value& v) {
+    std::vector<Frame> stack;
+    put(v, stack);
+    drain(stack);
+}
+
+void JsonWriter::write(const JsonNode& j) {
+    std::vector<Frame> stack;
+    put(j, stack);
+    drain(stack);
+}
+
+void JsonWriter::open(const Document& d, std::vector<Frame>& stack) {
     if (d.empty()) {
         _out.append("{}");
         return;
     }
     _out.push_back('{');
     ++_depth;
-    bool first = true;
-    for (const Member& m : d) {
-        if (!first) _out.push_back(',');
-        first = false;
-        newline();
-        appendString(_out, m.key);
-        _out.push_back(':');
-        if (_pretty) _out.push_back(' ');
-        write(m.value);
-    }
-    --_depth;
-    newline();
-    _out.push_back('}');
+    Frame f;
+    f.doc = &d;
+    f.dit = d.begin();
+    stack.push_back(f);
 }
 
-void JsonWriter::write(const Value& v) {
+void JsonWriter::put(const Value& v, std::vector<Frame>& stack) {
     switch (v.kind()) {
     case Value::Kind::Null: _out.append("null"); break;
     case Value::Kind::Bool: _out.append(v.asBool() ? "true" : "false"); break;
@@ -49,12 +70,12 @@ void JsonWriter::write(const Value& v) {
     }
     case Value::Kind::Double: writeDouble(v.asDouble()); break;
     case Value::Kind::String: appendString(_out, v.asString()); break;
-    case Value::Kind::Document: write(v.asDocument()); break;
-    case Value::Kind::Array: write(v.asArray()); break;
+    case Value::Kind::Document: open(v.asDocument(), stack); break;
+    case Value::Kind::Array: put(v.asArray(), stack); break;
     }
 }
 
-void JsonWriter::write(const JsonNode& j) {
+void JsonWriter::put(const JsonNode& j, std::vector<Frame>& stack) {
     switch (j.type()) {
     case JsonNode::value_t::null:
     case JsonNode::value_t::discarded:
@@ -81,23 +102,50 @@ void JsonWriter::write(const JsonNode& j) {
         }
         _out.push_back(obj ? '{' : '[');
         ++_depth;
-        bool first = true;
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            if (!first) _out.push_back(',');
-            first = false;
+        Frame f;
+        f.node = &j;
+        f.nit = j.begin();
+        stack.push_back(f);
+        break;
+    }
+    }
+}
+
+void JsonWriter::drain(std::vector<Frame>& stack) {
+    while (!stack.empty()) {
+        // By index: opening a child grows the stack.
+        const std::size_t top = stack.size() - 1;
+        Frame& f = stack[top];
+        const bool atEnd = f.doc ? f.dit == f.doc->end() : f.nit == f.node->end();
+        if (atEnd) {
+            const bool obj = f.doc || f.node->is_object();
+            stack.pop_back();
+            --_depth;
             newline();
-            if (obj) {
+            _out.push_back(obj ? '}' : ']');
+            continue;
+        }
+        if (!f.first) _out.push_back(',');
+        f.first = false;
+        newline();
+        if (f.doc) {
+            const Member& m = *f.dit;
+            ++f.dit;
+            appendString(_out, m.key);
+            _out.push_back(':');
+            if (_pretty) _out.push_back(' ');
+            put(m.value, stack);
+        } else {
+            const JsonNode* n = f.node;
+            auto it = f.nit;
+            ++f.nit;
+            if (n->is_object()) {
                 appendString(_out, it.key());
                 _out.push_back(':');
                 if (_pretty) _out.push_back(' ');
             }
-            write(*it);
+            put(*it, stack);
         }
-        --_depth;
-        newline();
-        _out.push_back(obj ? '}' : ']');
-        break;
-    }
     }
 }
 

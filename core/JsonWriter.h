@@ -1,10 +1,12 @@
 #pragma once
 // The JSON writer behind Convert::jsonEncode: documents, values and generic
 // JSON nodes, compact or indented with two spaces. Appends to a string the
-// caller owns, so repeated writes can reuse one buffer.
+// caller owns, so repeated writes can reuse one buffer. Any depth of
+// nesting is written without recursion.
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Value.h"
 
@@ -29,6 +31,11 @@ public:
     static std::string formatDouble(double d, bool json);
 
 private:
+    struct Frame;
+    void open(const Document& d, std::vector<Frame>& stack);
+    void put(const Value& v, std::vector<Frame>& stack);
+    void put(const JsonNode& j, std::vector<Frame>& stack);
+    void drain(std::vector<Frame>& stack);
     void newline();
     void writeDouble(double d);
 

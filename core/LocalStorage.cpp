@@ -79,6 +79,10 @@ std::optional<std::string> LocalStorage::GetFileData(std::string_view fileName) 
     return Utf8::decodeText(*bytes);
 }
 
+std::optional<std::string> LocalStorage::GetFileBytes(std::string_view fileName) {
+    return readWhole(pathOf(fileName));
+}
+
 void LocalStorage::SaveFileData(std::string_view fileName, std::string_view data) {
     engine::AtomicFile::write(pathOf(fileName), data);
 }

@@ -42,6 +42,9 @@ public:
     // UTF-8/16/32 byte-order mark is honoured and dropped; invalid UTF-8
     // becomes U+FFFD). An empty file gives an empty string.
     static std::optional<std::string> GetFileData(std::string_view fileName);
+    // nullopt when the file does not exist; else its bytes as they are on
+    // disk (for readers that must tell damaged text from text).
+    static std::optional<std::string> GetFileBytes(std::string_view fileName);
     // Creates or replaces the file with `data` (UTF-8, no byte-order mark).
     static void SaveFileData(std::string_view fileName, std::string_view data);
     // Deletes the file; a missing file is not an error.

@@ -8,6 +8,30 @@ namespace Pellix {
 
 // ---- Document ----
 
+Document::~Document() {
+    // Nested documents are taken apart level by level, never by recursion:
+    // every document's members are moved out of it before it dies, so each
+    // destructor that runs below sees an empty document.
+    bool nested = false;
+    for (const Member& m : _members)
+        if (m.value.isDocument() && !m.value.asDocument().empty()) {
+            nested = true;
+            break;
+        }
+    if (!nested) return;
+    std::vector<Members> pending;
+    pending.push_back(std::move(_members));
+    while (!pending.empty()) {
+        Members members = std::move(pending.back());
+        pending.pop_back();
+        for (Member& m : members)
+            if (m.value.isDocument()) {
+                Document& d = m.value.asDocument();
+                if (!d._members.empty()) pending.push_back(std::move(d._members));
+            }
+    }
+}
+
 bool Document::erase(std::string_view key) {
     auto it = std::find_if(_members.begin(), _members.end(), [&](const Member& m) { return m.key == key; });
     if (it == _members.end()) return false;
@@ -42,42 +66,50 @@ namespace {
 
 } // namespace
 
-Value::Value(const JsonNode& node) {
+namespace {
+
+Value fromNodeAt(const JsonNode& node, int depth) {
     switch (node.type()) {
     case JsonNode::value_t::null:
     case JsonNode::value_t::discarded:
-        break;
+        return Value();
     case JsonNode::value_t::boolean:
-        _v = node.get<bool>();
-        break;
+        return Value(node.get<bool>());
     case JsonNode::value_t::number_integer:
-        _v = node.get<std::int64_t>();
-        break;
+        return Value(node.get<std::int64_t>());
     case JsonNode::value_t::number_unsigned: {
         auto u = node.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(INT64_MAX)) _v = static_cast<double>(u);
-        else _v = static_cast<std::int64_t>(u);
-        break;
+        if (u > static_cast<std::uint64_t>(INT64_MAX)) return Value(static_cast<double>(u));
+        return Value(static_cast<std::int64_t>(u));
     }
     case JsonNode::value_t::number_float:
-        _v = node.get<double>();
-        break;
+        return Value(node.get<double>());
     case JsonNode::value_t::string:
-        _v = node.get<std::string>();
-        break;
+        return Value(node.get<std::string>());
     case JsonNode::value_t::object: {
+        if (depth >= kMaxJsonDepth)
+            throw FormatError("JSON nested deeper than " + std::to_string(kMaxJsonDepth) + " levels.");
         Document d;
         d.reserve(node.size());
-        for (auto it = node.begin(); it != node.end(); ++it) d.set(it.key(), Value(it.value()));
-        _v = std::move(d);
-        break;
+        for (auto it = node.begin(); it != node.end(); ++it) d.set(it.key(), fromNodeAt(it.value(), depth + 1));
+        return Value(std::move(d));
     }
     case JsonNode::value_t::array:
-        _v = node;
-        break;
+        return Value(node);  // kept as it stands (the constructor's first case)
     case JsonNode::value_t::binary:
-        throw TypeError("Binary JSON values are not supported.");
+        break;
     }
+    throw TypeError("Binary JSON values are not supported.");
+}
+
+} // namespace
+
+Value::Value(const JsonNode& node) {
+    if (node.is_array()) {
+        _v = node;
+        return;
+    }
+    *this = fromNodeAt(node, 0);
 }
 
 bool Value::asBool() const {

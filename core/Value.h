@@ -28,6 +28,10 @@
 //
 // Integers are stored as 64 bits whatever the caller stored (a 32-bit int
 // reads back the same); unsigned integers above INT64_MAX become doubles.
+//
+// Nesting: the decoder and the conversion from generic JSON refuse values
+// nested deeper than kMaxJsonDepth; destroying or writing a value never
+// recurses, whatever its depth.
 
 #include <cstdint>
 #include <concepts>
@@ -44,6 +48,9 @@ namespace Pellix {
 
 // A generic JSON value, as the array kind holds it.
 using JsonNode = nlohmann::ordered_json;
+
+// The deepest nesting of objects and arrays the game reads.
+inline constexpr int kMaxJsonDepth = 512;
 
 class Value;
 struct Member;
@@ -124,7 +131,7 @@ public:
     Value(Document d) noexcept : _v(std::move(d)) {}
     // Converts a generic JSON value: an object becomes a Document (objects in
     // it too, at any depth through objects), an array stays an Array, scalars
-    // become their kind.
+    // become their kind. Objects nested deeper than kMaxJsonDepth: FormatError.
     explicit Value(const JsonNode& node);
 
     Kind kind() const noexcept { return static_cast<Kind>(_v.index()); }
@@ -191,7 +198,6 @@ inline Document::Document(const Document&) = default;
 inline Document::Document(Document&&) noexcept = default;
 inline Document& Document::operator=(const Document&) = default;
 inline Document& Document::operator=(Document&&) noexcept = default;
-inline Document::~Document() = default;
 
 inline std::size_t Document::size() const noexcept { return _members.size(); }
 inline bool Document::empty() const noexcept { return _members.empty(); }

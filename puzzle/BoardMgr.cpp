@@ -11,6 +11,7 @@
 #include "content/Region.h"
 #include "content/WordListMgr.h"
 #include "core/Convert.h"
+#include "core/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/scene/anim/Animator.h"
@@ -27,17 +28,6 @@ using engine::Ref;
 
 namespace {
 
-// "row,col" → (row, col); std::invalid_argument for anything else.
-std::pair<int, int> parseCell(const std::string& s) {
-    size_t comma = s.find(',');
-    if (comma == std::string::npos) throw std::invalid_argument("saved tile \"" + s + "\" is not row,column");
-    size_t a = 0, b = 0;
-    int row = std::stoi(s.substr(0, comma), &a);
-    int col = std::stoi(s.substr(comma + 1), &b);
-    if (a != comma || b != s.size() - comma - 1) throw std::invalid_argument("saved tile \"" + s + "\" is not row,column");
-    return {row, col};
-}
-
 Pellix::Value playlistValue(const std::string& puzzleType) {
     if (puzzleType == "Campaign" || puzzleType == "Daily") return Pellix::Value(puzzleType);
     return Pellix::Value(nullptr);
@@ -50,6 +40,47 @@ Pellix::Value playlistValue(const std::string& puzzleType) {
 void BoardMgr::awake() {
     _bonusWords = world().find("BonusWords");
     _canvas = world().find("CanvasMgr");
+    BindBonusTile();
+    // The model's events: the gem moves, the rules show a letter at once.
+    Ref<BoardMgr> self(this);
+    _model.events.gemPlaced = [self](Cell c) {
+        if (BoardMgr* b = self.get()) b->GetTile(c.first, c.second).ToggleBonus(true, false);
+    };
+    _model.events.shownAtStart = [self](Cell c) {
+        if (BoardMgr* b = self.get()) b->GetTile(c.first, c.second).StartRevealed();
+    };
+    // Outside a restore, a finished word is where the tutorial hears
+    // "onWordMatched" and a tournament board shows a rising star.
+}
+
+Tile::Signals BoardMgr::TileSignals() {
+    Ref<BoardMgr> self(this);
+    Tile::Signals s;
+    s.completed = [self](Tile& t, bool isInit) {
+        if (BoardMgr* b = self.get()) b->CheckForCompletion(t, isInit);
+    };
+    s.revealed = [self](Tile& t, bool fromGuess) {
+        if (BoardMgr* b = self.get()) b->OnTileRevealed(t, fromGuess);
+    };
+    s.bonusWordLanded = [self] {
+        if (BoardMgr* b = self.get()) b->BonusWordComplete();
+    };
+    s.tapped = [self](Tile& t) {
+        if (BoardMgr* b = self.get()) b->OnTileTapped(t);
+    };
+    return s;
+}
+
+void BoardMgr::BindBonusTile() {
+    if (Tile* bt = BonusTile()) bt->Bind(nullptr, TileSignals());
+}
+
+void BoardMgr::OnTileRevealed(Tile& tile, bool fromGuess) {
+    if (IsBoardTile(tile) && _model.HasGem(tile.GetCell())) CollectBonusTile(tile, fromGuess);
+}
+
+void BoardMgr::OnTileTapped(Tile& tile) {
+    if (_mode == MODE::POWER_UP_2) TryUsePowerUp2(tile);
 }
 
 void BoardMgr::onDestroy() { OutlineEnd(); }
@@ -61,7 +92,7 @@ void BoardMgr::update() {
     if (GameObject* panel = _targetPanel.get())
         if (panel->activeSelf() != (_mode == MODE::POWER_UP_2)) panel->setActive(_mode == MODE::POWER_UP_2);
     // A window that changes shape changes the board's area: fit again.
-    if (_scalePending || _tiles.empty()) return;
+    if (_scalePending || _tileRefs.empty()) return;
     engine::Vec2 area = rectTransform().size();
     if (area.x != _lastAreaSize.x || area.y != _lastAreaSize.y) ScaleToArea();
 }
@@ -91,11 +122,12 @@ int BoardMgr::CurrentLevelNumber() const {
 // ---- loading ----------------------------------------------------------------
 
 void BoardMgr::DestroyTiles() {
+    for (auto& r : _tileRefs)
+        if (Tile* t = r.get()) t->Unbind();
     if (GameObject* tm = TileMgrObject())
         for (auto& child : tm->children()) world().destroy(child.get());
-    _tiles.clear();
     _tileRefs.clear();
-    _boardSize = {0, 0};
+    _model.Clear();
 }
 
 void BoardMgr::LoadPuzzle(const std::string& puzzleType) {
@@ -104,18 +136,16 @@ void BoardMgr::LoadPuzzle(const std::string& puzzleType) {
     OutlineEnd();
     _queuedTiles.clear();
     _mode = MODE::NORMAL;
-    _completed = false;
     if (Tile* bt = BonusTile()) bt->_queuedLetters.clear();
 
     engine::Animator* canvas = CanvasAnimator();
     _isTournament = canvas && canvas->getBoolOrWarn("IsTournament", false);
     _puzzleType = puzzleType;
 
-    if (puzzleType == "Campaign") _saveData = std::make_unique<SaveData>();
-    else if (puzzleType == "Daily") _saveData = std::make_unique<DailySaveData>();
-    if (_saveData) {
-        if (BaseProgression* p = PuzzleServices::Progression().GetType(puzzleType)) _saveData->levelID = p->LevelID();
-        _saveData->Load(puzzleType);
+    _model.NewRecord(puzzleType);
+    if (SaveData* record = _model.Record()) {
+        if (BaseProgression* p = PuzzleServices::Progression().GetType(puzzleType)) record->levelID = p->LevelID();
+        record->LoadFromText(SavedText(record->ProgressionKey()), PuzzleServices::Get().clientVersion);
     }
 
     Ref<BoardMgr> self(this);
@@ -125,49 +155,40 @@ void BoardMgr::LoadPuzzle(const std::string& puzzleType) {
         if (b && b->_buildSerial == serial) b->BuildBoard(lm);
     });
 
-    _foundBonusWords.clear();
-    if (_saveData)
-        for (const std::string& w : _saveData->savedBonusWords)
-            if (!w.empty() && std::find(_foundBonusWords.begin(), _foundBonusWords.end(), w) == _foundBonusWords.end())
-                _foundBonusWords.push_back(w);
-    OnBonusWordFound.fire(static_cast<int>(_foundBonusWords.size()));
+    _model.RestoreBonusWords();
+    OnBonusWordFound.fire(static_cast<int>(_model.FoundBonusWords().size()));
 
     _bonusButton = world().find("BonusWords");
     _bonusWords = _bonusButton;
+    BindBonusTile();
     _tournamentCounter = world().find("Header_Middle/Panel/Tournament");
 
-    if (_saveData) _saveData->InitializeExtraData(*this);
+    // The header's tournament counter and daily star slider are set up here
+    // once they exist; the record places the daily gem.
+    if (SaveData* record = _model.Record()) record->InitializeExtraData(_model);
     SaveBoard();
 }
 
 void BoardMgr::BuildBoard(LevelMgr& levelMgr) {
     const Level& level = levelMgr.GetLevel(_puzzleType);
-    _words = level.words;
+    _model.Build(level.words);
     _levelVersion = level.version;
-
-    int cols = 0, rows = 0;
-    for (const Word& w : _words) {
-        cols = std::max(cols, w.EndPos().second + 1);
-        rows = std::max(rows, w.EndPos().first + 1);
-    }
-    _boardSize = {cols, rows};
+    auto [cols, rows] = _model.BoardSize();
 
     GameObject* tileMgr = TileMgrObject();
     if (!tileMgr) throw std::logic_error("BoardMgr: no \"TileMgr\" object for the tiles");
     if (auto* grid = tileMgr->getComponent<engine::GridLayoutGroup>()) grid->columns = std::max(cols, 1);
     tileMgr->rect().scale = {1, 1};
-    _tiles.assign(static_cast<size_t>(rows * cols), nullptr);
-    _tileRefs.assign(_tiles.size(), nullptr);
+    _tileRefs.assign(static_cast<size_t>(rows * cols), nullptr);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             GameObject* o = world().instantiate(_tileTemplate, tileMgr);
             o->setName("Tile_" + std::to_string(r) + "_" + std::to_string(c));
             Tile* t = o->getComponent<Tile>();
             if (!t) throw std::logic_error("BoardMgr: the tile template \"" + _tileTemplate + "\" has no Tile");
-            t->SetBoard(this);
             t->_row = r;
             t->_col = c;
-            _tiles[static_cast<size_t>(r * cols + c)] = t;
+            t->Bind(&_model, TileSignals());
             _tileRefs[static_cast<size_t>(r * cols + c)] = t;
         }
 
@@ -178,23 +199,11 @@ void BoardMgr::BuildBoard(LevelMgr& levelMgr) {
         if (auto c = engine::Color::parse("#" + region->colorTheme)) _colorTheme = *c;
         _darkMode = region->IsDark();
     }
-    for (const Word& w : _words) {
-        auto [r0, c0] = w.StartPos();
-        auto [r1, c1] = w.EndPos();
-        for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c) GetTile(r, c).Initialize(w, r, c, _colorTheme, _darkMode);
-    }
+    for (const Word& w : _model.Words())
+        for (Cell c : _model.CellsOf(w)) GetTile(c.first, c.second).Initialize(w, c.first, c.second, _colorTheme, _darkMode);
 
-    _foundWords.clear();
-    if (_saveData) {
-        std::vector<std::string> saved = _saveData->savedTiles;  // completion may clear the record
-        for (const std::string& s : saved) {
-            if (s.empty()) continue;
-            auto [r, c] = parseCell(s);
-            GetTile(r, c).StartRevealed();
-        }
-    }
-    if (_completed) CheckOpenTiles();
+    for (Cell c : RestorableCells()) GetTile(c.first, c.second).StartRevealed();
+    if (_model.Completed()) CheckOpenTiles();
 
     // The grid is laid out at the end of this frame; fit it to the board's
     // area on the second frame from now.
@@ -210,9 +219,31 @@ void BoardMgr::BuildBoard(LevelMgr& levelMgr) {
     f.set("BoardID", _boardID ? Pellix::Value(*_boardID) : Pellix::Value(nullptr));
     f.set("LevelID", CurrentLevelNumber());
     f.set("Version", _levelVersion);
-    f.set("LevelKey", _saveData ? Pellix::Value(_saveData->levelID) : Pellix::Value(nullptr));
+    f.set("LevelKey", _model.Record() ? Pellix::Value(_model.Record()->levelID) : Pellix::Value(nullptr));
     f.set("Playlist", playlistValue(_puzzleType));
     PuzzleServices::WriteEvent("BoardInit", f);
+}
+
+std::string BoardMgr::SavedText(const std::string& key) {
+    const Pellix::Value& v = PuzzleServices::Account().GetValue(key);
+    if (v.isNull()) return {};
+    if (v.isString()) return v.asString();
+    Pellix::Log::Warning("the saved board \"" + key + "\" is not a text; the level starts fresh");
+    return {};
+}
+
+std::vector<Cell> BoardMgr::RestorableCells() {
+    SaveData* record = _model.Record();
+    if (!record) return {};
+    if (auto cells = _model.SavedCells(record->savedTiles)) return *cells;
+    Pellix::Log::Warning("the saved board \"" + record->ProgressionKey() + "\" names tiles level " + record->levelID +
+                         " does not have; the level starts fresh");
+    record->Reset();
+    if (!_model.FoundBonusWords().empty()) {
+        _model.RestoreBonusWords();
+        OnBonusWordFound.fire(0);
+    }
+    return {};
 }
 
 void BoardMgr::ScaleToArea() {
@@ -229,45 +260,34 @@ void BoardMgr::ScaleToArea() {
 
 // ---- accessors --------------------------------------------------------------
 
-const Word* BoardMgr::GetWord(int idx) const {
-    if (idx < 0 || idx >= NumWords()) return nullptr;
-    return &_words[static_cast<size_t>(idx)];
-}
-
 Tile& BoardMgr::GetTile(int row, int col) const {
-    auto [cols, rows] = _boardSize;
-    if (row < 0 || col < 0 || row >= rows || col >= cols)
+    auto [cols, rows] = _model.BoardSize();
+    if (!_model.InGrid(row, col) || _tileRefs.size() != static_cast<size_t>(rows * cols))
         throw std::out_of_range("no tile at " + std::to_string(row) + "," + std::to_string(col));
     Tile* t = _tileRefs[static_cast<size_t>(row * cols + col)].get();
     if (!t) throw std::out_of_range("the tile at " + std::to_string(row) + "," + std::to_string(col) + " is gone");
     return *t;
 }
 
-std::vector<Tile*> BoardMgr::OpenTiles() const {
+bool BoardMgr::IsBoardTile(const Tile& tile) const {
+    Cell c = tile.GetCell();
+    if (!_model.InGrid(c.first, c.second)) return false;
+    size_t i = static_cast<size_t>(c.first * _model.BoardSize().first + c.second);
+    return i < _tileRefs.size() && _tileRefs[i].get() == &tile;
+}
+
+std::vector<Tile*> BoardMgr::TilesAt(const std::vector<Cell>& cells) const {
     std::vector<Tile*> out;
-    for (auto& r : _tileRefs)
-        if (Tile* t = r.get(); t && t->getState() == Tile::STATE::EMPTY) out.push_back(t);
+    out.reserve(cells.size());
+    for (Cell c : cells) out.push_back(&GetTile(c.first, c.second));
     return out;
 }
 
-bool BoardMgr::IsComplete() const {
-    for (auto& r : _tileRefs) {
-        Tile* t = r.get();
-        if (!t) continue;
-        auto s = t->getState();
-        if (s != Tile::STATE::COMPLETE && s != Tile::STATE::OFF) return false;
-    }
-    return true;
-}
+std::vector<Tile*> BoardMgr::OpenTiles() const { return TilesAt(_model.OpenCells()); }
 
-std::vector<Tile*> BoardMgr::TilesOf(const Word& word) const {
-    std::vector<Tile*> out;
-    auto [r0, c0] = word.StartPos();
-    auto [r1, c1] = word.EndPos();
-    for (int r = r0; r <= r1; ++r)
-        for (int c = c0; c <= c1; ++c) out.push_back(&GetTile(r, c));
-    return out;
-}
+bool BoardMgr::IsComplete() const { return _model.IsComplete(); }
+
+std::vector<Tile*> BoardMgr::TilesOf(const Word& word) const { return TilesAt(_model.CellsOf(word)); }
 
 // ---- guesses ----------------------------------------------------------------
 
@@ -283,66 +303,38 @@ void BoardMgr::WriteFoundWord(const std::string& guess, bool isBonus) {
     Pellix::Document f = BoardFields();
     f.set("Word", guess);
     f.set("IsBonus", isBonus);
-    f.set("LevelKey", _saveData ? Pellix::Value(_saveData->levelID) : Pellix::Value(nullptr));
+    f.set("LevelKey", _model.Record() ? Pellix::Value(_model.Record()->levelID) : Pellix::Value(nullptr));
     f.set("Playlist", playlistValue(_puzzleType));
     PuzzleServices::WriteEvent("FoundWord", f);
 }
 
 BoardMgr::GUESS BoardMgr::OnGuess(const std::string& guess) {
-    const Word* found = nullptr;
-    for (const Word& w : _words)
-        if (w.Text() == guess) {
-            found = &w;
-            break;
-        }
+    BoardModel::GuessOutcome o =
+        _model.OnGuess(guess, [](const std::string& w) { return PuzzleServices::Words().IsValidWord(w); });
 
-    if (found) {
-        std::vector<Tile*> tiles = TilesOf(*found);
-        bool isNew = false;
-        for (Tile* t : tiles)
-            if (t->getState() == Tile::STATE::EMPTY) {
-                t->onGuessed();
-                if (_saveData) _saveData->SaveTile(*t);
-                isNew = true;
-            }
-        if (isNew) {
-            for (Tile* t : tiles) _queuedTiles.push_back(t);
-        } else {
-            for (Tile* t : tiles)
-                if (t->getState() == Tile::STATE::COMPLETE) t->SetTrigger("Pop");
-        }
+    if (o.wordIdx >= 0) {
+        for (Tile* t : TilesAt(o.pops)) t->SetTrigger("Pop");
+        for (Tile* t : TilesAt(o.queued)) _queuedTiles.push_back(t);
         CheckOpenTiles();
-        if (!isNew) return GUESS::REPEAT;
+        if (o.result == GUESS::REPEAT) return o.result;
         WriteFoundWord(guess, false);
-        if (_saveData) ++_saveData->guessCount;
         // On a tournament board a point is added to the board's event data here.
         SaveBoard();
-        return GUESS::CORRECT_PUZZLE;
+        return o.result;
     }
 
-    bool already = std::find(_foundBonusWords.begin(), _foundBonusWords.end(), guess) != _foundBonusWords.end();
-    if (already)
+    if (o.bonusButtonPops)
         if (Tile* bt = BonusTile()) bt->SetTrigger("Pop");
-    if (!PuzzleServices::Words().IsValidWord(guess)) {
-        if (_saveData) ++_saveData->guessCount;
-        SaveBoard();
-        return GUESS::INCORRECT;
+    if (o.result == GUESS::CORRECT_BONUS) {
+        if (Tile* bt = BonusTile()) {
+            bt->addQueuedLetters(o.bonusLetters);
+            for (int i = 0; i < o.bonusLetters; ++i) _queuedTiles.push_back(bt);
+        }
+        OnBonusWordFound.fire(static_cast<int>(_model.FoundBonusWords().size()));
+        WriteFoundWord(guess, true);
     }
-    if (already) return GUESS::REPEAT;
-
-    _foundBonusWords.push_back(guess);
-    if (Tile* bt = BonusTile()) {
-        bt->addQueuedLetters(static_cast<int>(guess.size()));
-        for (size_t i = 0; i < guess.size(); ++i) _queuedTiles.push_back(bt);
-    }
-    OnBonusWordFound.fire(static_cast<int>(_foundBonusWords.size()));
-    WriteFoundWord(guess, true);
-    if (_saveData) {
-        ++_saveData->guessCount;
-        _saveData->SaveBonusWord(guess);
-    }
-    SaveBoard();
-    return GUESS::CORRECT_BONUS;
+    if (o.saves) SaveBoard();
+    return o.result;
 }
 
 Tile* BoardMgr::PopTileQueue() {
@@ -355,12 +347,11 @@ Tile* BoardMgr::PopTileQueue() {
 }
 
 void BoardMgr::CheckOpenTiles() {
-    for (auto& r : _tileRefs)
-        if (Tile* t = r.get(); t && t->getState() == Tile::STATE::EMPTY) return;
+    if (_model.AnyOpen()) return;
     engine::Animator* canvas = CanvasAnimator();
     if (!canvas) return;
     canvas->setBoolOrWarn("PuzzleComplete", true);
-    bool keepBonus = PuzzleServices::Progression().Campaign.firstAttempt && !_foundBonusWords.empty();
+    bool keepBonus = PuzzleServices::Progression().Campaign.firstAttempt && !_model.FoundBonusWords().empty();
     if (!keepBonus) canvas->setTriggerOrWarn("HideBonusButton");
 }
 
@@ -371,29 +362,15 @@ void BoardMgr::CheckForFoundWord(Tile& tile) {
 }
 
 void BoardMgr::CheckForCompletion(Tile& tile, bool isInit) {
-    for (const Word* w : tile.GetWords()) {
-        bool done = true;
-        for (Tile* t : TilesOf(*w))
-            if (t->getState() != Tile::STATE::COMPLETE) {
-                done = false;
-                break;
-            }
-        // A word is recorded once, however often its tiles pop.
-        if (done && std::find(_foundWords.begin(), _foundWords.end(), w->Text()) == _foundWords.end()) {
-            _foundWords.push_back(w->Text());
-            // Outside a restore, the tutorial hears "onWordMatched" and a
-            // tournament board shows a rising star here.
-            (void)isInit;
-        }
-    }
-    if (_completed || _tiles.empty() || !IsComplete()) return;
-    _completed = true;
+    bool won = IsBoardTile(tile) ? _model.Complete(tile.GetCell(), isInit) : _model.CheckBoardComplete();
+    if (!won) return;
+    SaveData* record = _model.Record();
     Pellix::Document f;
     f.set("BoardID", _boardID ? Pellix::Value(*_boardID) : Pellix::Value(nullptr));
-    f.set("GuessCount", _saveData ? _saveData->guessCount : 0);
+    f.set("GuessCount", record ? record->guessCount : 0);
     PuzzleServices::WriteEvent("LevelComplete", f);
-    if (_saveData) {
-        std::string key = _saveData->ProgressionKey();
+    if (record) {
+        std::string key = record->ProgressionKey();
         PuzzleServices::Account().SetValue(key, key, "clearPuzzle-" + _boardID.value_or(""));
     }
     OutlineEnd();
@@ -411,32 +388,6 @@ void BoardMgr::AnimateBonusWordGold() {
 
 // ---- the daily gem ----------------------------------------------------------
 
-bool BoardMgr::ToggleNextBonusTile(int wordIdx) {
-    const Word* w = GetWord(wordIdx);
-    if (!w) return wordIdx < 0;
-    for (Tile* t : TilesOf(*w))
-        if (t->getState() == Tile::STATE::EMPTY) {
-            t->ToggleBonus(true, false);
-            return true;
-        }
-    return false;
-}
-
-int BoardMgr::GetNextBonusWordIdx() {
-    std::vector<int> candidates;
-    for (int i = 0; i < NumWords(); ++i) {
-        bool open = false, uncovered = false;
-        for (Tile* t : TilesOf(_words[static_cast<size_t>(i)])) {
-            if (t->getState() == Tile::STATE::EMPTY) open = true;
-            else uncovered = true;
-        }
-        if (open && uncovered) candidates.push_back(i);
-    }
-    if (candidates.empty()) return -1;
-    std::uniform_int_distribution<size_t> pick(0, candidates.size() - 1);
-    return candidates[pick(_rng)];
-}
-
 void BoardMgr::CollectBonusTile(Tile& prevTile, bool fromGuess) {
     PuzzleServices::Sound(Audio::Event::GET_GEM);
     prevTile.ToggleBonus(false, fromGuess);
@@ -444,49 +395,13 @@ void BoardMgr::CollectBonusTile(Tile& prevTile, bool fromGuess) {
     SaveBoard();
 }
 
-std::string BoardMgr::GetBonusWord() const {
-    auto* d = dynamic_cast<DailySaveData*>(_saveData.get());
-    if (!d) throw std::bad_cast();
-    const Word* w = GetWord(d->bonusWordIdx);
-    return w ? w->Text() : std::string();
-}
+std::string BoardMgr::GetBonusWord() const { return _model.GetBonusWord(); }
 
-std::vector<Tile*> BoardMgr::GetBonusWordTiles() const {
-    auto* d = dynamic_cast<DailySaveData*>(_saveData.get());
-    if (!d) throw std::bad_cast();
-    const Word* w = GetWord(d->bonusWordIdx);
-    return w ? TilesOf(*w) : std::vector<Tile*>{};
-}
-
-void BoardMgr::PlaceDailyGem(DailySaveData& data) {
-    if (_words.empty() || _tiles.empty()) return;
-    if (data.bonusWordIdx < 0) {
-        std::uniform_int_distribution<int> pick(0, NumWords() - 1);
-        data.bonusWordIdx = pick(_rng);
-        Tile& first = *TilesOf(_words[static_cast<size_t>(data.bonusWordIdx)]).front();
-        if (first.getState() == Tile::STATE::EMPTY) {
-            first.StartRevealed();
-            data.SaveTile(first);
-        }
-    }
-    // A restored gem word that is already uncovered hands the gem on.
-    while (!ToggleNextBonusTile(data.bonusWordIdx)) data.bonusWordIdx = GetNextBonusWordIdx();
-}
+std::vector<Tile*> BoardMgr::GetBonusWordTiles() const { return TilesAt(_model.GetBonusWordCells()); }
 
 // ---- the outline hint -------------------------------------------------------
 
-std::vector<Tile*> BoardMgr::OutlineTiles() const {
-    std::vector<Tile*> open = OpenTiles();
-    if (open.empty()) return {};
-    for (const Word& w : _words) {
-        std::vector<Tile*> tiles = TilesOf(w);
-        bool all = std::all_of(open.begin(), open.end(), [&](Tile* t) {
-            return std::find(tiles.begin(), tiles.end(), t) != tiles.end();
-        });
-        if (all) return open;
-    }
-    return {};
-}
+std::vector<Tile*> BoardMgr::OutlineTiles() const { return TilesAt(_model.OutlineCells()); }
 
 engine::Task BoardMgr::OutlineRoutine(std::vector<Ref<Tile>> tiles) {
     co_await engine::waitSeconds(outlineFirstDelay);
@@ -542,13 +457,14 @@ void BoardMgr::PlayEffectOnTile(const std::string& source, Tile& tile) {
     float duration = 0;
     std::vector<GameObject*> stack{fx};
     std::uniform_real_distribution<float> unit(0.f, 1.f);
+    std::mt19937& rng = _model.Random();
     while (!stack.empty()) {
         GameObject* o = stack.back();
         stack.pop_back();
         if (auto* ev = o->getComponent<EffectVariables>()) {
             auto pickAxis = [&](const EffectVariables::Range& r) {
-                float v = r.min + (r.max - r.min) * unit(_rng);
-                if (unit(_rng) < r.flip) v = -v;
+                float v = r.min + (r.max - r.min) * unit(rng);
+                if (unit(rng) < r.flip) v = -v;
                 return v;
             };
             o->rect().scale = {pickAxis(ev->scale.x), pickAxis(ev->scale.y)};
@@ -564,16 +480,14 @@ void BoardMgr::PlayEffectOnTile(const std::string& source, Tile& tile) {
 }
 
 void BoardMgr::RevealLetter(int numToReveal, const std::string& source) {
-    std::vector<Tile*> open = OpenTiles();
+    std::vector<Cell> open = _model.OpenCells();
     for (int i = 0; i < numToReveal && !open.empty(); ++i) {
-        std::uniform_int_distribution<size_t> pick(0, open.size() - 1);
-        size_t k = pick(_rng);
-        Tile* t = open[k];
-        PlayEffectOnTile(source, *t);
-        t->Reveal(false);
-        CheckForFoundWord(*t);
-        if (_saveData) _saveData->SaveTile(*t);
-        open.erase(open.begin() + static_cast<std::ptrdiff_t>(k));
+        Cell c = _model.TakeRandom(open);
+        Tile& t = GetTile(c.first, c.second);
+        PlayEffectOnTile(source, t);
+        t.Reveal(false);
+        CheckForFoundWord(t);
+        _model.RecordHint(c);
     }
     SaveBoard();
     CheckOpenTiles();
@@ -584,7 +498,7 @@ void BoardMgr::UsePowerUp2(Tile& tile) {
     PlayEffectOnTile("target_tip", tile);
     tile.Reveal(false);
     CheckForFoundWord(tile);
-    if (_saveData) _saveData->SaveTile(tile);
+    _model.RecordHint(tile.GetCell());
     SaveBoard();
     CheckOpenTiles();
 }
@@ -597,16 +511,16 @@ void BoardMgr::TryUsePowerUp2(Tile& tile) {
     if (button->validate(false)) UsePowerUp2(tile);
     // Target mode lasts while another tap can be paid for, and not past the
     // end of the board: a banner nothing can satisfy would only be in the way.
-    if (_completed || !button->validate(true)) _mode = MODE::NORMAL;
+    if (_model.Completed() || !button->validate(true)) _mode = MODE::NORMAL;
 }
 
 // ---- saving -----------------------------------------------------------------
 
 void BoardMgr::SaveBoard() {
     // A won board has been cleared from the account; it is not written again.
-    if (!_saveData || _completed) return;
-    PuzzleServices::Account().SetValue(_saveData->ProgressionKey(),
-                                       _saveData->GetSaveState(PuzzleServices::Get().clientVersion),
+    SaveData* record = _model.Record();
+    if (!record || _model.Completed()) return;
+    PuzzleServices::Account().SetValue(record->ProgressionKey(), record->GetSaveState(PuzzleServices::Get().clientVersion),
                                        "savePuzzle-" + _boardID.value_or(""));
     OutlineStart();
 }

@@ -11,6 +11,11 @@
 //
 // The board is won when its last tile completes: the saved board is cleared
 // and the progression takes over (victory, results screen).
+//
+// The rules live in its BoardModel (puzzle/model): this component is their
+// view. It makes one tile per cell, turns the model's decisions into
+// animation, sound, telemetry and account writes, and hears its tiles through
+// their signals and the model through its events.
 
 #include <memory>
 #include <optional>
@@ -26,8 +31,9 @@
 #include "engine/scene/Math.h"
 #include "engine/scene/Ref.h"
 #include "engine/tasks/TaskRunner.h"
-#include "puzzle/SaveData.h"
 #include "puzzle/Tile.h"
+#include "puzzle/model/BoardModel.h"
+#include "puzzle/model/SaveData.h"
 
 class LevelMgr;
 namespace engine {
@@ -38,7 +44,7 @@ class Task;
 
 class BoardMgr : public engine::Component {
 public:
-    enum class GUESS { NONE = 0, INCORRECT = 1, REPEAT = 2, CORRECT_PUZZLE = 3, CORRECT_BONUS = 4 };
+    using GUESS = GuessResult;
     enum class MODE { NORMAL = 0, POWER_UP_2 = 1 };
 
     // ---- set on the scene object (layout) ----
@@ -56,32 +62,35 @@ public:
     void ClearBoard() { _boardID.reset(); }
 
     // ---- accessors ----
-    const std::vector<std::string>& FoundWords() const { return _foundWords; }
-    const std::vector<std::string>& FoundBonusWords() const { return _foundBonusWords; }
+    const std::vector<std::string>& FoundWords() const { return _model.FoundWords(); }
+    const std::vector<std::string>& FoundBonusWords() const { return _model.FoundBonusWords(); }
     const std::optional<std::string>& BoardID() const { return _boardID; }
     MODE mode() const { return _mode; }
     void setMode(MODE m) { _mode = m; }
-    int NumWords() const { return static_cast<int>(_words.size()); }
+    int NumWords() const { return _model.NumWords(); }
     // The level's words, in level order.
-    const std::vector<Word>& GetLevelWords() const { return _words; }
-    const Word* GetWord(int idx) const;
+    const std::vector<Word>& GetLevelWords() const { return _model.Words(); }
+    const Word* GetWord(int idx) const { return _model.GetWord(idx); }
     // The tile of a cell; std::out_of_range outside the grid.
     Tile& GetTile(int row, int col) const;
     // Every EMPTY tile, row by row, left to right.
     std::vector<Tile*> OpenTiles() const;
     bool IsComplete() const;
     // (columns, rows)
-    std::pair<int, int> BoardSize() const { return _boardSize; }
+    std::pair<int, int> BoardSize() const { return _model.BoardSize(); }
     const std::string& PuzzleType() const { return _puzzleType; }
     int LevelVersion() const { return _levelVersion; }
     bool IsTournament() const { return _isTournament; }
-    SaveData* GetSaveData() const { return _saveData.get(); }
+    SaveData* GetSaveData() const { return _model.Record(); }
     // The tiles of a word, first letter first.
     std::vector<Tile*> TilesOf(const Word& word) const;
     engine::Color ColorTheme() const { return _colorTheme; }
     bool DarkMode() const { return _darkMode; }
     // True once the board's completion was handled (no second victory).
-    bool Completed() const { return _completed; }
+    bool Completed() const { return _model.Completed(); }
+    // The board's rules and state.
+    BoardModel& Model() { return _model; }
+    const BoardModel& Model() const { return _model; }
 
     // ---- guesses and completion ----
     GUESS OnGuess(const std::string& guess);
@@ -96,14 +105,12 @@ public:
     void AnimateBonusWordGold();
 
     // ---- the daily gem ----
-    bool ToggleNextBonusTile(int wordIdx);
-    int GetNextBonusWordIdx();
+    bool ToggleNextBonusTile(int wordIdx) { return _model.ToggleNextBonusTile(wordIdx); }
+    int GetNextBonusWordIdx() { return _model.GetNextBonusWordIdx(); }
     void CollectBonusTile(Tile& prevTile, bool fromGuess);
     // std::bad_cast on a campaign board.
     std::string GetBonusWord() const;
     std::vector<Tile*> GetBonusWordTiles() const;
-    // Places the gem at the start of a daily board (DailySaveData::InitializeExtraData).
-    void PlaceDailyGem(DailySaveData& data);
 
     // ---- the outline hint ----
     void OutlineStart();
@@ -123,11 +130,11 @@ public:
     std::string GetPowerUpEffect(const std::string& key) const;
 
     // ---- saving ----
-    void SaveBonusTile() { if (_saveData) _saveData->SaveBonusTile(*this); }
+    void SaveBonusTile() { if (SaveData* r = _model.Record()) r->SaveBonusTile(_model); }
     void SaveBoard();
 
     // The random source (tests may seed it).
-    std::mt19937& Random() { return _rng; }
+    std::mt19937& Random() { return _model.Random(); }
 
     // The board's own rectangle and TileMgr's, scaled once the grid is laid
     // out (second frame after a build, and whenever the area changes size).
@@ -147,6 +154,17 @@ protected:
 private:
     void BuildBoard(LevelMgr& levelMgr);
     void DestroyTiles();
+    // The saved tiles, checked whole against the level; a saved board that
+    // does not fit is dropped (one log line) and the level starts fresh.
+    std::vector<Cell> RestorableCells();
+    Tile::Signals TileSignals();
+    void BindBonusTile();
+    void OnTileRevealed(Tile& tile, bool fromGuess);
+    void OnTileTapped(Tile& tile);
+    std::vector<Tile*> TilesAt(const std::vector<Cell>& cells) const;
+    bool IsBoardTile(const Tile& tile) const;
+    // The account's text under a saved-board key ("" when absent or not a text).
+    static std::string SavedText(const std::string& key);
     engine::Animator* CanvasAnimator() const;
     Tile* BonusTile() const;
     void WriteFoundWord(const std::string& guess, bool isBonus);
@@ -154,18 +172,13 @@ private:
     int CurrentLevelNumber() const;
     engine::Task OutlineRoutine(std::vector<engine::Ref<Tile>> tiles);
 
-    std::vector<Word> _words;
-    std::vector<std::string> _foundWords;
-    std::vector<std::string> _foundBonusWords;  // a set kept in the order found
-    std::vector<Tile*> _tiles;                  // [row * columns + col]
-    std::vector<engine::Ref<Tile>> _tileRefs;
-    std::pair<int, int> _boardSize{0, 0};       // (columns, rows)
+    BoardModel _model;
+    std::vector<engine::Ref<Tile>> _tileRefs;   // [row * columns + col]
     std::vector<engine::Ref<Tile>> _queuedTiles;
     std::optional<std::string> _boardID;
     int _levelVersion = 0;
     std::string _puzzleType;
     bool _isTournament = false;
-    std::unique_ptr<SaveData> _saveData;
     engine::Ref<engine::GameObject> _bonusButton;
     engine::Ref<engine::GameObject> _tournamentCounter;
     engine::TaskHandle _outlineRoutine;
@@ -174,10 +187,8 @@ private:
     engine::Ref<engine::GameObject> _canvas;
     engine::Color _colorTheme = engine::Color::white();
     bool _darkMode = false;
-    bool _completed = false;
     bool _scalePending = false;
     engine::Vec2 _lastAreaSize{0, 0};
     engine::Ref<engine::GameObject> _targetPanel;  // "TargetModePanel"
     int _buildSerial = 0;
-    std::mt19937 _rng{std::random_device{}()};
 };

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <random>
+#include <vector>
 
 #include "account/AccountManager.h"
 #include "content/Level.h"
@@ -51,29 +52,32 @@ void CampaignProgression::OnVictory(LevelMgr& levelMgr) {
     int a = ApexLevel();
     PrevLevel = c;
     firstAttempt = a <= c;
+    // Everything a victory changes is saved as one write: a crash or a full
+    // disk keeps all of it or none.
+    std::vector<Pellix::AccountManager::Change> changes;
     int apex = a;
     if (firstAttempt) {
         apex = c + 1;
-        acc.SetValue("progression.apex", apex, nullptr);
+        changes.push_back({"progression.apex", apex, nullptr});
     }
     int next = apex;
     if (levelMgr.LastLevel("Campaign") < apex) {
         auto pick = randomBelow ? randomBelow : defaultRandomBelow;
         next = apex > 0 ? pick(apex) : 0;
     }
-    acc.SetValue("progression.level", next, nullptr);
+    changes.push_back({"progression.level", next, nullptr});
 
     lastVictory = CampaignVictoryInfo{};
-    if (!firstAttempt) return;
+    if (!firstAttempt) return acc.SetValues(std::move(changes));
     const Level& level = levelMgr.GetLevel("Campaign", PrevLevel);
     CampaignVictoryInfo& v = lastVictory;
     v.valid = true;
     v.brainPowerBefore = acc.GetValue<int>("funds.brainpower", 0);
     v.brainPowerAfter = v.brainPowerBefore + BrainPowerFor(level);
-    acc.SetValue("funds.brainpower", v.brainPowerAfter, "brainPower-level" + std::to_string(PrevLevel));
+    changes.push_back({"funds.brainpower", v.brainPowerAfter, "brainPower-level" + std::to_string(PrevLevel)});
 
     const Region* region = level.region;
-    if (!region) return;
+    if (!region) return acc.SetValues(std::move(changes));
     int count = static_cast<int>(region->levels.size());
     int done = PrevLevel - region->firstLevel + 1;
     v.regionName = region->name;
@@ -84,8 +88,11 @@ void CampaignProgression::OnVictory(LevelMgr& levelMgr) {
     v.regionComplete = done == count;
     v.giftKey = region->gift.key;
     v.giftValue = region->gift.val;
-    if (v.regionComplete && region->gift.key != "gold")
-        acc.IncrementValue("funds." + region->gift.key, region->gift.val, 0, "regionGift-" + region->name);
+    if (v.regionComplete && region->gift.key != "gold") {
+        const std::string fund = "funds." + region->gift.key;
+        changes.push_back({fund, acc.GetValue<double>(fund, 0) + region->gift.val, "regionGift-" + region->name});
+    }
+    acc.SetValues(std::move(changes));
     // A "gold" gift is paid by the account rules when the gift presentation
     // finishes; the analytics event "level_15_completed" goes out here once
     // analytics exist.

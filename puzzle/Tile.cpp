@@ -10,7 +10,6 @@
 #include "engine/scene/ui/Text.h"
 #include "engine/tasks/Task.h"
 #include "engine/tasks/TaskRunner.h"
-#include "puzzle/BoardMgr.h"
 
 namespace {
 
@@ -54,21 +53,30 @@ void Tile::animationFinished() {
     onRevealComplete();
 }
 
-BoardMgr* Tile::Board() const {
-    if (!_board) {
-        if (engine::GameObject* b = gameObject().world().find("Board")) _board = b->getComponent<BoardMgr>();
-    }
-    return _board;
+void Tile::Bind(BoardModel* model, Signals signals) {
+    _model = model;
+    _signals = std::move(signals);
 }
+
+void Tile::Unbind() {
+    if (_model) _state = _model->State(GetCell());
+    _model = nullptr;
+    _signals = {};
+}
+
+Tile::STATE Tile::getState() const { return _model ? _model->State(GetCell()) : _state; }
 
 void Tile::SetTrigger(const char* trigger) {
     engine::Animator* a = animator();
     if (a) a->setTriggerOrWarn(trigger);
 }
 
-void Tile::setState(STATE state) { _state = std::max(_state, state); }
+void Tile::setState(STATE state) {
+    if (_model) _model->Raise(GetCell(), state);
+    else _state = std::max(_state, state);
+}
 
-std::string Tile::posAsStr() const { return std::to_string(_row) + "," + std::to_string(_col); }
+std::string Tile::posAsStr() const { return BoardModel::PosAsStr(GetCell()); }
 
 void Tile::AddWord(const Word& word) {
     if (std::find(_words.begin(), _words.end(), &word) == _words.end()) _words.push_back(&word);
@@ -103,7 +111,7 @@ void Tile::Initialize(const Word& word, int row, int col, engine::Color colorThe
     if (darkMode)
         if (auto* outline = o.find("Outline"))
             if (auto* im = outline->getComponent<engine::Image>()) im->setSpritePath(lightOutline);
-    if (_state <= STATE::OFF) _state = STATE::EMPTY;
+    setState(STATE::EMPTY);
 }
 
 namespace {
@@ -121,27 +129,26 @@ void Tile::StartRevealed() {
     SetTrigger("Instant");
     removeBackgroundOverride(gameObject());
     setState(STATE::COMPLETE);
-    if (BoardMgr* b = Board()) b->CheckForCompletion(*this, true);
+    if (_signals.completed) _signals.completed(*this, true);
 }
 
 void Tile::Reveal(bool fromGuess) {
     hookAnimator();
     bool gridTile = !_words.empty();
     if (gridTile) {
-        SetTrigger(_state < STATE::WAITING ? "FadeIn" : "Pop");
+        SetTrigger(getState() < STATE::WAITING ? "FadeIn" : "Pop");
         setState(STATE::REVEALED);
         _revealPending = true;
         if (!animator()) animationFinished();
     } else {
         SetTrigger("Pop");
     }
-    if (_isBonus)
-        if (BoardMgr* b = Board()) b->CollectBonusTile(*this, fromGuess);
+    if (_signals.revealed) _signals.revealed(*this, fromGuess);
     if (!_queuedLetters.empty()) {
         int left = _queuedLetters.front()--;
         if (left <= 1) {
             _queuedLetters.pop_front();
-            if (BoardMgr* b = Board()) b->BonusWordComplete();
+            if (_signals.bonusWordLanded) _signals.bonusWordLanded();
         }
     }
 }
@@ -163,7 +170,7 @@ void Tile::onRevealComplete() {
 void Tile::markAsComplete() {
     _waitingForEffect = false;
     setState(STATE::COMPLETE);
-    if (BoardMgr* b = Board()) b->CheckForCompletion(*this, false);
+    if (_signals.completed) _signals.completed(*this, false);
 }
 
 void Tile::ToggleBonus(bool isBonus, bool fromGuess) {
@@ -175,9 +182,8 @@ void Tile::ToggleBonus(bool isBonus, bool fromGuess) {
 void Tile::addQueuedLetters(int count) { _queuedLetters.push_back(count); }
 
 void Tile::onClicked() {
-    BoardMgr* b = Board();
-    if (!b || b->mode() != BoardMgr::MODE::POWER_UP_2 || _words.empty()) return;
-    b->TryUsePowerUp2(*this);
+    if (_words.empty()) return;
+    if (_signals.tapped) _signals.tapped(*this);
 }
 
 void Tile::onPointerClick(const engine::PointerEvent&) { onClicked(); }

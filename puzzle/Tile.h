@@ -6,7 +6,12 @@
 // A tile's state only rises: OFF (no word here) → EMPTY (letter hidden) →
 // GUESSED (its word was found; a letter is flying here) → REVEALED (the
 // letter landed; reveal animation playing) → WAITING (animation done, a
-// power-up effect still plays on it) → COMPLETE (letter shown).
+// power-up effect still plays on it) → COMPLETE (letter shown). A board
+// tile's state is its cell's in the board's model; the bonus-word button's
+// tile keeps its own.
+//
+// The tile reports to whoever made it through its signals (it knows no
+// board): completed, revealed, a bonus word's last letter landed, tapped.
 //
 // Children the tile drives (from the template):
 //   Background               the hidden slot picture (the "override" removed on reveal)
@@ -18,6 +23,7 @@
 // "DailyBonus_Activate", "DailyBonus_Collect", "DailyBonus_Deactivate".
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,9 +31,8 @@
 #include "engine/scene/Math.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/input/PointerEvents.h"
+#include "puzzle/model/BoardModel.h"
 
-class BoardMgr;
-class Word;
 namespace engine {
 class Animator;
 class GameObject;
@@ -35,7 +40,15 @@ class GameObject;
 
 class Tile : public engine::Component, public engine::IPointerClickHandler {
 public:
-    enum class STATE { OFF = 0, EMPTY = 1, GUESSED = 2, REVEALED = 3, WAITING = 4, COMPLETE = 5 };
+    using STATE = TileState;
+
+    // What the tile tells its maker. Each may be empty.
+    struct Signals {
+        std::function<void(Tile&, bool isInit)> completed;   // COMPLETE (isInit: restored)
+        std::function<void(Tile&, bool fromGuess)> revealed;  // a letter landed or a hint uncovered it
+        std::function<void()> bonusWordLanded;                 // a bonus word's last letter arrived
+        std::function<void(Tile&)> tapped;                     // a tap on a board tile
+    };
 
     int _row = 0, _col = 0;
     std::string _letter;                  // empty: no word covers this cell
@@ -50,7 +63,7 @@ public:
     void AddWord(const Word& word);
     const std::vector<const Word*>& GetWords() const { return _words; }
     const std::string& getLetter() const { return _letter; }
-    STATE getState() const { return _state; }
+    STATE getState() const;
     // Keeps the larger of the current and the new state.
     void setState(STATE state);
     std::string posAsStr() const;
@@ -72,10 +85,13 @@ public:
     // Sets an animator trigger when the tile has that parameter.
     void SetTrigger(const char* trigger);
 
-    // The board this tile belongs to (set when the board makes it; the
-    // bonus-word button's tile finds the board itself).
-    void SetBoard(BoardMgr* board) { _board = board; }
-    BoardMgr* Board() const;
+    // Set by the board: the model whose cell (_row, _col) this tile shows
+    // (null for the bonus-word button), and where the tile reports.
+    void Bind(BoardModel* model, Signals signals);
+    // The board lets go of the tile (it is about to go): it keeps its last
+    // state and reports nothing more.
+    void Unbind();
+    Cell GetCell() const { return {_row, _col}; }
 
     void onPointerClick(const engine::PointerEvent& e) override;
     const char* typeName() const override { return "Tile"; }
@@ -89,8 +105,9 @@ private:
     void animationFinished();
     engine::Animator* animator() const;
 
-    STATE _state = STATE::OFF;
-    mutable BoardMgr* _board = nullptr;
+    STATE _state = STATE::OFF;  // without a model
+    BoardModel* _model = nullptr;
+    Signals _signals;
     bool _revealPending = false;   // a reveal animation is playing
     bool _hooked = false;
     int _listenerIds[2] = {0, 0};

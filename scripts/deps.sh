@@ -17,6 +17,10 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev libboost-dev libssl-dev libsqlite3-dev
   # desktop notifications
   libnotify-dev
+  # command line
+  libcli11-dev
+  # fuzz targets (libFuzzer comes with clang's runtime)
+  clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # word lists for the level generator

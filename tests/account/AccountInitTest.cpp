@@ -208,28 +208,105 @@ TEST_F(InitTest, AnUnreadableAccountIsMovedAsideNotDestroyed) {
     EXPECT_EQ(file("Account.unreadable-1767225600"), contents[4]);
 }
 
-TEST_F(InitTest, ValidJsonOfTheWrongShapeIsATypeError) {
+TEST_F(InitTest, AFileOfTheWrongShapeIsSetAsideAndStartedOver) {
     struct Case {
         const char* file;
-        const char* bytes;
+        std::string bytes;
     };
-    const Case cases[] = {{"Account", R"(["a","b"])"}, {"Unsynced", R"({"a":1})"}, {"InProgress", R"(["x"])"}};
+    const std::string deepObject = std::string(100000, '[') + std::string(100000, ']');
+    std::string deepDoc;
+    for (int i = 0; i < 100000; ++i) deepDoc += "{\"a\":";
+    deepDoc += "1" + std::string(100000, '}');
+    const Case cases[] = {
+        {"Account", R"(["a","b"])"},
+        {"Account", R"("just text")"},
+        {"Account", "{\"funds\":{\"gold\":1},\"eventUserName\":\"caf\xe9\"}"},  // Latin-1, not UTF-8
+        {"Account", "{\"a\":" + std::string(59000, '[') + std::string(59000, ']') + "}"},
+        {"Account", deepDoc},
+        {"Unsynced", R"({"a":1})"},
+        {"Unsynced", R"(["funds.gold",5,null])"},
+        {"Unsynced", R"(["a",)"},
+        {"Unsynced", deepObject},
+        {"Unsynced", "[" + deepDoc + "]"},
+        {"InProgress", R"(["x"])"},
+        {"InProgress", "nope"},
+        {"InProgress", deepDoc},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.bytes.substr(0, 40));
         std::filesystem::remove_all(_dir);
         std::filesystem::create_directories(_dir);
+        warnings.clear();
         writeFile(c.file, c.bytes);
         AccountManager m;
-        EXPECT_THROW(m.Init(accounttest::gameDefaults, false), Pellix::TypeError) << c.file;
-        EXPECT_EQ(file(c.file), c.bytes) << "left as it was";
+        m.Init(accounttest::gameDefaults, false);
+        const std::string aside = std::string(c.file) + ".unreadable-1767225600";
+        EXPECT_EQ(file(aside), c.bytes) << "set aside byte for byte";
+        EXPECT_TRUE(warned("moved to \"" + aside + "\""));
+        EXPECT_EQ(m.GetValue<int>("funds.gold", 0), 210) << "a game that starts";
+        EXPECT_TRUE(m.InProgress().doc().size() == 0);
+        ASSERT_TRUE(file(c.file));
+        EXPECT_LT(file(c.file)->size(), 1000u) << "started over";
     }
 }
 
-TEST_F(InitTest, UnreadableListsStartEmpty) {
-    writeFile("Unsynced", "[\"a\",");
-    writeFile("InProgress", "nope");
+TEST_F(InitTest, BlankListsStartEmpty) {
+    writeFile("Unsynced", "  \n");
+    writeFile("InProgress", "");
     AccountManager m;
     m.Init(accounttest::gameDefaults, false);
     EXPECT_EQ(m.Unsynced(), kCreatedKeys);
     EXPECT_TRUE(m.InProgress().isEmpty());
     EXPECT_EQ(file("InProgress"), "{}");
+    EXPECT_FALSE(file("Unsynced.unreadable-1767225600")) << "nothing to keep";
+}
+
+TEST_F(InitTest, WrongTypedValuesLoadAsTheyAreAndReadAsDefaults) {
+    struct Case {
+        const char* account;  // the stored document
+        const char* key;      // read as an int with the default -7
+        int expect;
+        const char* warnsAbout;  // the key a warning names ("" for none)
+    };
+    const Case cases[] = {
+        {R"({"funds":"x"})", "funds.gold", -7, "funds"},
+        {R"({"funds":5})", "funds.gold", -7, "funds"},
+        {R"({"progression":"abc"})", "progression.level", -7, "progression"},
+        {R"({"progression":{"level":"abc"}})", "progression.level", -7, "progression.level"},
+        {R"({"progression":{"level":1e300}})", "progression.level", -7, "progression.level"},
+        {R"({"progression":{"level":{"a":1}}})", "progression.level", -7, "progression.level"},
+        {R"({"progression":{"level":[1]}})", "progression.level", -7, "progression.level"},
+        {R"({"progression":{"level":12}})", "progression.level", 12, ""},
+        {R"({"funds":{"gold":1e400,"brainpower":3}})", "funds.gold", -7, "funds.gold"},
+        {R"({"funds":{"gold":1e400,"brainpower":3}})", "funds.brainpower", 3, "funds.gold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.account) + " " + c.key);
+        std::filesystem::remove_all(_dir);
+        std::filesystem::create_directories(_dir);
+        warnings.clear();
+        writeFile("Account", c.account);
+        AccountManager m;
+        m.Init(accounttest::gameDefaults, false);
+        EXPECT_EQ(m.GetValue<int>(c.key, -7), c.expect);
+        EXPECT_EQ(m.GetValue<int>(c.key, -7), c.expect);
+        EXPECT_EQ(file("Account"), c.account) << "the stored document stays as it is";
+        EXPECT_FALSE(file("Account.unreadable-1767225600"));
+        int naming = 0;
+        for (const std::string& w : warnings) naming += w.find(std::string("\"") + c.warnsAbout + "\"") != std::string::npos;
+        EXPECT_EQ(naming, *c.warnsAbout ? 1 : 0) << "one line naming the key";
+    }
+}
+
+TEST_F(InitTest, WrongTypedIdentifiersAndWatchedValuesDoNotStopTheStart) {
+    writeFile("Account", R"({"_aid":5,"_pid":{"x":1},"funds":{"gold":"lots"}})");
+    AccountManager m;
+    listen(m, {"funds.gold"});
+    m.Init(accounttest::gameDefaults, false);
+    EXPECT_EQ(m.AccountID(), std::nullopt);
+    EXPECT_EQ(m.PublicID(), std::nullopt);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].value, std::nullopt) << "a watcher hears an empty value";
+    EXPECT_TRUE(warned("\"funds.gold\""));
+    EXPECT_TRUE(warned("\"_aid\""));
 }

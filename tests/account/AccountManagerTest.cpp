@@ -105,12 +105,53 @@ TEST_F(StoreTest, AnEmptyDocumentIsNeverStored) {
     EXPECT_EQ(store.Unsynced(), (Strings{"event", "_lut", "funds.gold", "funds.brainpower", "funds"}));
 }
 
-TEST_F(StoreTest, WritingThroughAScalarIsATypeErrorAndSavesNothing) {
-    const std::string before = *file("Account");
-    EXPECT_THROW(store.SetValue("funds.gold.coins", 1, nullptr), Pellix::TypeError);
-    EXPECT_THROW(store.SetValue("funds.gold.coins", nullptr, nullptr), Pellix::TypeError);
-    EXPECT_EQ(store.GetValue<int>("funds.gold", 0), 210);
-    EXPECT_EQ(*file("Account"), before);
+TEST_F(StoreTest, WritingThroughAScalarReplacesItByADocument) {
+    store.SetValue("progression", "abc", nullptr);
+    store._clearUnsynced();
+    warnings.clear();
+    store.SetValue("progression.level.x", nullptr, nullptr);  // nothing below a scalar to delete
+    EXPECT_EQ(store.GetValue("progression"), Value("abc"));
+    store.SetValue("progression.level", 3, nullptr);
+    EXPECT_EQ(storedAccount().get("progression"), Value(Document{{"level", 3}}));
+    EXPECT_EQ(store.Unsynced(), (Strings{"_lut", "progression", "progression.level"}));
+    EXPECT_TRUE(warned("\"progression\" holds a String"));
+    // The store's own step still refuses.
+    Document tree{{"a", 1}};
+    EXPECT_THROW(store._setValue(tree, "", "a.b", 2), Pellix::TypeError);
+}
+
+TEST_F(StoreTest, DeletingTheLastKeyRemovesEveryEmptyParent) {
+    store.SetValue("solo.a.b", 1, nullptr);
+    store.SetValue("solo.c", 2, nullptr);
+    store.SetValue("solo.a.b", nullptr, nullptr);
+    EXPECT_EQ(storedAccount().get("solo"), Value(Document{{"c", 2}}));
+    store.SetValue("solo.c", nullptr, nullptr);
+    EXPECT_FALSE(storedAccount().contains("solo"));
+    EXPECT_EQ(file("Account")->find("{}"), std::string::npos);
+}
+
+TEST_F(StoreTest, ABatchIsOneWriteWithEveryWatcherTold) {
+    std::vector<std::string> told;
+    store.watch<int>("progression.level", [&](const AccountModification<int>& m) {
+        told.push_back(m.key + "=" + std::to_string(m.value.value_or(-1)) + "/" + std::to_string(m.prev.value_or(-1)) +
+                       " " + std::string(m.context.text()));
+    });
+    store.watch<int>("funds.brainpower", [&](const AccountModification<int>& m) {
+        told.push_back(m.key + "=" + std::to_string(m.value.value_or(-1)) + " " + std::string(m.context.text()));
+        // Watchers run after every change of the batch is in place, and
+        // nothing of it was saved on its own.
+        EXPECT_EQ(store.GetValue<int>("progression.apex", 0), 8);
+        EXPECT_FALSE(storedAccount().get("progression").asDocument().contains("apex"));
+        EXPECT_EQ(storedAccount().get("progression").asDocument().get("level"), Value(0));
+    });
+    store.SetValues({{"progression.level", 8, nullptr},
+                     {"funds.brainpower", 12, "brainPower-level7"},
+                     {"progression.apex", 8, nullptr}});
+    EXPECT_EQ(told, (Strings{"progression.level=8/0 ", "funds.brainpower=12 brainPower-level7"}));
+    const Document stored = storedAccount();
+    EXPECT_EQ(stored.get("progression"), Value(Document{{"level", 8}, {"apex", 8}}));
+    EXPECT_EQ(stored.get("funds").asDocument().get("brainpower"), Value(12));
+    EXPECT_EQ(store.Unsynced(), (Strings{"progression.level", "funds.brainpower", "progression.apex", "_lut"}));
 }
 
 TEST_F(StoreTest, TypeClashesOnlyWarn) {
@@ -162,7 +203,7 @@ TEST_F(StoreTest, TypedReadsConvertAndDefault) {
     EXPECT_EQ(store.GetValue<int>("eventUserName", 0), 12);
     EXPECT_EQ(store.GetValue<int>("meta.starRating", -1), -1);
     EXPECT_EQ(store.GetValue("_lid", "none"), "none");
-    EXPECT_THROW(store.GetValue<int>("funds", 0), Pellix::TypeError);
+    EXPECT_EQ(store.GetValue<int>("funds", -3), -3) << "a document read as an int";
     AccountManager notLoaded;
     EXPECT_FALSE(notLoaded.IsLoaded());
     EXPECT_THROW(notLoaded.GetValue<int>("funds.gold", 0), Pellix::InvalidOperationError);
@@ -224,10 +265,12 @@ TEST_F(StoreTest, AWatcherThatThrowsStillLeavesTheChangeOnDisk) {
     store.watch<int>("funds.gold", [](const AccountModification<int>&) { throw std::runtime_error("boom"); });
     EXPECT_THROW(store.SetValue("funds.gold", 7, nullptr), std::runtime_error);
     EXPECT_EQ(storedAccount().get("funds").asDocument().get("gold"), Value(7));
-    // An int watcher of a value that does not fit an int: the conversion
-    // error reaches the writer; the value is kept.
-    store.watch<int>("funds.brainpower", [](const AccountModification<int>&) {});
-    EXPECT_THROW(store.SetValue("funds.brainpower", std::int64_t{1} << 40, nullptr), Pellix::OverflowError);
+    // An int watcher of a value that does not fit an int hears an empty
+    // value; the value is kept.
+    std::optional<int> heard = 1;
+    store.watch<int>("funds.brainpower", [&](const AccountModification<int>& m) { heard = m.value; });
+    store.SetValue("funds.brainpower", std::int64_t{1} << 40, nullptr);
+    EXPECT_EQ(heard, std::nullopt);
     EXPECT_EQ(storedAccount().get("funds").asDocument().get("brainpower"), Value(std::int64_t{1} << 40));
 }
 
@@ -245,5 +288,5 @@ TEST_F(StoreTest, LinkIDWriteDeletesEmptyAndUnresolvesNonEmpty) {
     EXPECT_EQ(store.LinkID(), std::nullopt);
     EXPECT_TRUE(store.IsResolved());
     store.SetValue("_aid", 5, nullptr);
-    EXPECT_THROW(store.AccountID(), Pellix::TypeError);
+    EXPECT_EQ(store.AccountID(), std::nullopt) << "not an identifier";
 }

@@ -2,7 +2,7 @@
 // the loading screen's completion step, a packaged file that cannot be read,
 // and the built-in player solving levels through the wheel.
 
-#include "GameFixture.h"
+#include "app/AppHost.h"
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
 #include "app/LoadingScreen.h"
@@ -12,19 +12,49 @@
 #include "engine/scene/World.h"
 #include "engine/scene/anim/Animator.h"
 #include "engine/storage/Storage.h"
+#include "engine/time/Time.h"
 #include "puzzle/CanvasFlow.h"
 #include "puzzle/PuzzleServices.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/support/Driver.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
-using namespace apptest;
+namespace fs = std::filesystem;
+using apptest::freshDir;
+using apptest::Game;
+using apptest::writeAccount;
+
+namespace {
+
+// A copy of the packaged content whose campaign playlist is broken, in force
+// for the life of the object.
+class BrokenCampaignPlaylist {
+public:
+    BrokenCampaignPlaylist() : _assets(freshDir("assets")) {
+        for (const auto& e : fs::directory_iterator(engine::Storage::assetsDir()))
+            if (e.path().filename() != "Campaign.playlist.json")
+                fs::create_symlink(fs::absolute(e.path()), _assets / e.path().filename());
+        std::ofstream(_assets / "Campaign.playlist.json") << R"([{"name": "Broken", "levels": [)";
+        engine::Storage::setAssetsDir(_assets);
+    }
+    ~BrokenCampaignPlaylist() {
+        engine::Storage::setAssetsDir({});
+        fs::remove_all(_assets);
+    }
+
+private:
+    fs::path _assets;
+};
+
+} // namespace
 
 TEST(GameAppStart, SecondCreateKeepsTheFirstObjectAndStaysOffline) {
     Game g(freshDir("create"));
@@ -57,7 +87,7 @@ TEST(GameAppStart, SessionRuleStartsTheClientSessionOnce) {
 
 TEST(LoadingScreen, NewPlayerGoesStraightIntoTheFirstCampaignPuzzle) {
     Game g(freshDir("new"));
-    g.driver->seconds(3);
+    g.load();
     EXPECT_TRUE(g.loading().Completed());
     EXPECT_EQ(g.canvasState(), "Puzzle");
     EXPECT_EQ(g.app().Account().GetValue<int>("progression.level", -1), 0);
@@ -79,7 +109,7 @@ TEST(LoadingScreen, ReturningPlayersGoToTheTitleWithTheirLevelFixedUp) {
         fs::path data = freshDir("returning");
         writeAccount(data, c.level, c.apex);
         Game g(data);
-        g.driver->seconds(3);
+        g.load();
         ASSERT_TRUE(g.loading().Completed());
         EXPECT_EQ(g.canvasState(), "Title");
         int last = g.app().LevelMgr.LastLevel("Campaign");
@@ -90,23 +120,15 @@ TEST(LoadingScreen, ReturningPlayersGoToTheTitleWithTheirLevelFixedUp) {
 }
 
 TEST(LoadingScreen, UnreadablePlaylistIsShownNamingTheFile) {
-    // A copy of the packaged content whose campaign playlist is broken.
-    fs::path assets = freshDir("assets");
-    for (const auto& e : fs::directory_iterator(engine::Storage::assetsDir()))
-        if (e.path().filename() != "Campaign.playlist.json") fs::create_symlink(fs::absolute(e.path()), assets / e.path().filename());
-    std::ofstream(assets / "Campaign.playlist.json") << R"([{"name": "Broken", "levels": [)";
-    engine::Storage::setAssetsDir(assets);
-    {
-        Game g(freshDir("broken"));
-        g.driver->seconds(3);
-        EXPECT_FALSE(g.loading().Completed());
-        EXPECT_NE(g.loading().Error().find("Campaign.playlist.json"), std::string::npos) << g.loading().Error();
-        EXPECT_TRUE(g.driver->active("CanvasMgr/Loading/Message"));
-        EXPECT_NE(g.driver->text("CanvasMgr/Loading/Message").find("Campaign.playlist.json"), std::string::npos);
-        EXPECT_EQ(g.canvasState(), "Loading");
-    }
-    engine::Storage::setAssetsDir({});
-    fs::remove_all(assets);
+    BrokenCampaignPlaylist broken;
+    Game g(freshDir("broken"));
+    g.driver->waitUntil("the loading screen to report an error", [&] { return !g.loading().Error().empty(); });
+    g.driver->seconds(1);
+    EXPECT_FALSE(g.loading().Completed());
+    EXPECT_NE(g.loading().Error().find("Campaign.playlist.json"), std::string::npos) << g.loading().Error();
+    EXPECT_TRUE(g.driver->active("CanvasMgr/Loading/Message"));
+    EXPECT_NE(g.driver->text("CanvasMgr/Loading/Message").find("Campaign.playlist.json"), std::string::npos);
+    EXPECT_EQ(g.canvasState(), "Loading");
 }
 
 TEST(AutoPlayer, SolvesLevelsThroughTheWheelAndKeepsTheProgress) {
@@ -115,7 +137,10 @@ TEST(AutoPlayer, SolvesLevelsThroughTheWheelAndKeepsTheProgress) {
         Game g(data);
         auto& player = g.app().gameObject().addComponent<AutoPlayer>();
         player.levels = 3;
-        for (int i = 0; i < 60 * 120 && !g.driver->engine().quitRequested(); ++i) g.driver->frame();
+        // Longer than the player's own patience, so that a stuck player ends
+        // the wait by naming its problem.
+        g.driver->waitUntil("the auto player to solve three levels and quit",
+                            [&] { return g.driver->engine().quitRequested(); }, 3 * player.patience);
         EXPECT_TRUE(player.Problem().empty()) << player.Problem();
         EXPECT_EQ(player.Solved(), 3);
         EXPECT_EQ(g.app().Account().GetValue<int>("progression.level", -1), 3);
@@ -125,13 +150,30 @@ TEST(AutoPlayer, SolvesLevelsThroughTheWheelAndKeepsTheProgress) {
     // The progress survives a restart: the next start shows the title screen,
     // where the player presses Play to go on.
     Game again(data);
-    again.driver->seconds(3);
+    again.load();
     EXPECT_EQ(again.canvasState(), "Title");
     EXPECT_EQ(again.app().Account().GetValue<int>("progression.level", -1), 3);
     auto& player = again.app().gameObject().addComponent<AutoPlayer>();
     player.levels = 1;
-    for (int i = 0; i < 60 * 60 && !again.driver->engine().quitRequested(); ++i) again.driver->frame();
+    again.driver->waitUntil("the auto player to solve a level", [&] { return again.driver->engine().quitRequested(); });
     EXPECT_TRUE(player.Problem().empty()) << player.Problem();
     EXPECT_EQ(player.Solved(), 1);
     EXPECT_EQ(again.app().Account().GetValue<int>("progression.level", -1), 4);
+}
+
+TEST(AutoPlayer, GivesUpOnlyWhenItsPatienceHasPassedOnTheWallClock) {
+    BrokenCampaignPlaylist broken;  // the puzzle screen never comes
+    Game g(freshDir("stuck"));
+    auto& player = g.app().gameObject().addComponent<AutoPlayer>();
+    player.patience = 1;
+    const auto wallStart = std::chrono::steady_clock::now();
+    const double gameStart = engine::Time::unscaledTime;
+    g.driver->waitUntil("the stuck auto player to give up", [&] { return g.driver->engine().quitRequested(); });
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
+    EXPECT_EQ(player.Problem(), "the puzzle screen did not appear");
+    EXPECT_EQ(player.Solved(), 0);
+    // Headless frames run far faster than sixty a second: a patience counted
+    // in frames would have run out long before a second had passed.
+    EXPECT_GE(wall.count(), 1.0);
+    EXPECT_GE(engine::Time::unscaledTime - gameStart, 1.0);
 }

@@ -2,7 +2,7 @@
 // ways out of the daily's results, the target tip's banner, and the sounds
 // that go with moving between screens.
 
-#include "GameFixture.h"
+#include "tests/app/AppTestSupport.h"
 
 #include "engine/time/Clock.h"
 #include "puzzle/BoardMgr.h"
@@ -141,7 +141,7 @@ TEST_F(Play, AFinishedDailysResultsGoOnWithTheCampaignAlsoOnTheBackKey) {
     g->d().click(kDailyButton);
     g->waitFor("Puzzle");
     solve();
-    g->waitFor("ResultsDone", 20);
+    g->waitFor("ResultsDone");
     g->d().click(std::string(Game::RESULTS) + "/Body/HomeButton");
     g->waitFor("Title");
 

@@ -181,6 +181,68 @@ TEST(JsonDecode, ThreeOutcomes) {
     }
 }
 
+TEST(JsonDecode, NestingDeeperThanTheLimitIsRefused) {
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    struct Case {
+        std::string text;
+        bool reads;
+    } cases[] = {
+        {"{\"a\":" + nested(kMaxJsonDepth - 1) + "}", true},
+        {"{\"a\":" + nested(kMaxJsonDepth) + "}", false},
+        {"{\"a\":" + nested(59000) + "}", false},
+        {std::string(100000, '[') + std::string(100000, ']'), false},
+    };
+    for (const Case& c : cases) {
+        coretest::LogCapture log;
+        EXPECT_EQ(Convert::jsonDecode(c.text).isNull(), !c.reads) << c.text.size();
+    }
+}
+
+TEST(JsonDecode, ANumberOutOfRangeIsUnreadableNotTheDocument) {
+    coretest::LogCapture log;
+    const Value v = Convert::jsonDecode(R"({"funds":{"gold":1e400,"gems":-1E+999,"tiny":1e-400},"s":"1e400","n":[2e308]})");
+    ASSERT_TRUE(v.isDocument());
+    EXPECT_EQ(Convert::jsonEncode(v), R"({"funds":{"gold":null,"gems":null,"tiny":0.0},"s":"1e400","n":[null]})");
+    EXPECT_EQ(log.warnings, (std::vector<std::string>{
+                                "WARNING: a number out of range was read as null at \"funds.gold\"",
+                                "WARNING: a number out of range was read as null at \"funds.gems\"",
+                                "WARNING: a number out of range was read as null at \"n.[]\""}));
+}
+
+TEST(JsonDecode, AFailedDecodeLogsAnExcerptAndTheLength) {
+    coretest::LogCapture log;
+    const std::string big = "{\"a\":\"" + std::string(200000, 'x');  // never closed
+    EXPECT_TRUE(Convert::jsonDecode(big).isNull());
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_EQ(log.warnings[0], "WARNING: Failed to deserialize data: " + big.substr(0, 200) + "... (200006 bytes)");
+    // A cut never splits a character.
+    EXPECT_EQ(Convert::excerpt(std::string(199, 'x') + "\xC3\xA9" + std::string(10, 'y')),
+              std::string(199, 'x') + "... (211 bytes)");
+}
+
+TEST(JsonEncode, AnyDepthIsWrittenAndDestroyedWithoutRecursion) {
+    // Built by hand, deeper than any decoder would take.
+    JsonNode arrays = JsonNode::array();
+    for (int i = 0; i < 59000; ++i) arrays = JsonNode::array({std::move(arrays)});
+    const std::string text = Convert::jsonEncode(arrays);
+    EXPECT_EQ(text, std::string(59001, '[') + std::string(59001, ']'));
+    {
+        Document doc;
+        for (int i = 0; i < 100000; ++i) {
+            Document outer;
+            outer.set("a", std::move(doc));
+            doc = std::move(outer);
+        }
+        const std::string deep = Convert::jsonEncode(doc);
+        EXPECT_EQ(deep.size(), 100000 * 6 + 2u);
+        EXPECT_EQ(deep.substr(0, 12), R"({"a":{"a":{")");
+    }  // destroyed here
+    // Converting generic JSON keeps to the same limit as the decoder.
+    JsonNode objects = JsonNode::object();
+    for (int i = 0; i < kMaxJsonDepth + 1; ++i) objects = JsonNode{{"a", std::move(objects)}};
+    EXPECT_THROW(Value{objects}, FormatError);
+}
+
 TEST(JsonDecode, RoundTripsUnicode) {
     const Value v = Convert::jsonDecode(R"({"t":"\u00e9\ud83d\ude00 ü"})");
     ASSERT_TRUE(v.isDocument());

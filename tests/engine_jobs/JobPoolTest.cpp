@@ -2,6 +2,7 @@
 
 #include "engine/tasks/TaskRunner.h"
 #include "engine/time/Time.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -46,9 +47,11 @@ struct Fails final : Job {
     void execute() override { throw std::runtime_error("disk on fire"); }
 };
 
+// Whether `p` comes to hold within the tests' wait limit on the wall clock
+// (a bool rather than a throw: the helper thread below uses it too).
 template <class Pred>
 bool eventually(Pred p) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(engine::testing::kWaitLimitSeconds);
     while (!p()) {
         if (std::chrono::steady_clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

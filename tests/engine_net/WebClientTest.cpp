@@ -5,6 +5,7 @@
 #include "engine/tasks/TaskRunner.h"
 #include "engine/time/FrameServices.h"
 #include "engine/time/Time.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,10 @@ class Web : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ::setenv("no_proxy", "127.0.0.1", 1); }
 
-    // Frames as the main loop runs them, until `done` or a few seconds passed.
+    // Frames as the main loop runs them, until `done` or `seconds` passed on
+    // the wall clock (by default the tests' wait limit).
     template <class Pred>
-    bool pumpUntil(Pred done, double seconds = 5.0) {
+    bool pumpUntil(Pred done, double seconds = engine::testing::kWaitLimitSeconds) {
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!done()) {
             if (std::chrono::steady_clock::now() > until) return false;
@@ -169,9 +171,7 @@ TEST_F(Web, CallbacksRunOnTheMainThreadFromThePumpOnly) {
         where = std::this_thread::get_id();
     });
     EXPECT_TRUE(h.pending());
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (server.answered() < 1 && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine::testing::waitUntil("the server to answer", [&] { return server.answered() >= 1; });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(calls, 0) << "nothing is delivered between frames";
     ASSERT_TRUE(pumpUntil([&] { return calls > 0; }));

@@ -17,6 +17,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
+#include <string>
 
 using namespace engine;
 using scene_test::layout;
@@ -75,6 +77,20 @@ struct BadLayout {
     const char* object;   // the object the message must name ("" for none)
     const char* message;  // a part of the message
 };
+
+// Failure messages show the case by what it is about.
+void PrintTo(const BadLayout& c, std::ostream* os) { *os << c.what; }
+
+// A test name from a case's description: letters and digits, the rest "_".
+std::string caseName(const ::testing::TestParamInfo<BadLayout>& info) {
+    std::string name;
+    for (const char* p = info.param.what; *p; ++p) {
+        const bool alnum = std::isalnum(static_cast<unsigned char>(*p)) != 0;
+        if (alnum) name += *p;
+        else if (!name.empty() && name.back() != '_') name += '_';
+    }
+    return name;
+}
 
 const BadLayout kBad[] = {
     {"not JSON", "{ \"objects\": [ ", "", "not valid JSON"},
@@ -146,7 +162,7 @@ TEST_P(BadLayoutTest, NamesFileObjectAndFault) {
     std::filesystem::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadLayoutTest, ::testing::ValuesIn(kBad));
+INSTANTIATE_TEST_SUITE_P(Cases, BadLayoutTest, ::testing::ValuesIn(kBad), caseName);
 
 TEST(Layout, MissingFileIsReported) {
     World w;

@@ -1,6 +1,7 @@
-// The board: building it from a level, restoring a saved board, fitting it
-// to its area, guesses and their counting, bonus words, completion, the
-// daily gem and the outline hint.
+// The board as the player sees it: its tiles for a level, a restored saved
+// board, fitting it to its area, guesses on the tiles and in the account,
+// bonus letters, completion, the daily gem and the outline hint's pulses.
+// The rules behind them are tested on the model alone (tests/puzzle_model).
 
 #include "tests/puzzle/PuzzleFixture.h"
 
@@ -48,27 +49,21 @@ TEST(Board, CatAceBuildsThreeByThreeWithTheSharedCell) {
     EXPECT_EQ(a.getLetter(), "A");
     EXPECT_EQ(a.GetWords().size(), 2u);
     EXPECT_EQ(shownLetter(a), "A");
-    struct Cell {
-        int r, c;
-        S state;
-    } cells[] = {{0, 0, S::EMPTY}, {0, 1, S::EMPTY}, {0, 2, S::EMPTY}, {1, 1, S::EMPTY}, {2, 1, S::EMPTY},
-                 {1, 0, S::OFF},   {1, 2, S::OFF},   {2, 0, S::OFF},   {2, 2, S::OFF}};
-    for (auto& c : cells) {
-        SCOPED_TRACE(std::to_string(c.r) + "," + std::to_string(c.c));
-        Tile& t = b.GetTile(c.r, c.c);
-        EXPECT_EQ(t.getState(), c.state);
-        EXPECT_EQ(backgroundShown(t), c.state != S::OFF);
-        EXPECT_EQ(faceAlpha(t), 0.f);  // no letter is visible yet
-    }
+    // Every tile shows its cell's state (the states themselves are the model's).
+    int hidden = 0;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE(std::to_string(r) + "," + std::to_string(c));
+            Tile& t = b.GetTile(r, c);
+            EXPECT_EQ(t.getState(), b.Model().State({r, c}));
+            EXPECT_EQ(backgroundShown(t), t.getState() != S::OFF);
+            EXPECT_EQ(faceAlpha(t), 0.f);  // no letter is visible yet
+            hidden += t.getState() == S::EMPTY;
+        }
+    EXPECT_EQ(hidden, 5);
     EXPECT_THROW(b.GetTile(3, 0), std::out_of_range);
     EXPECT_EQ(b.GetWord(2), nullptr);
     EXPECT_EQ(b.GetWord(-1), nullptr);
-}
-
-TEST(Board, AVerticalWordSizesTheGridByItsEnd) {
-    PuzzleGame g(small({LevelJson("TEAL", {{"TEAL", 2, 3, 1}})}));
-    g.levels.LoadPuzzle("Campaign");
-    EXPECT_EQ(g.board().BoardSize(), std::make_pair(4, 6));  // (columns, rows)
 }
 
 TEST(Board, RestoredTilesShowAtOnceAndANewLoadReplacesTheBoard) {
@@ -116,35 +111,38 @@ TEST(Board, TheGridFitsNinetyFivePercentOfTheWidthAndAllOfTheHeight) {
     }
 }
 
-TEST(Board, GuessesAreEvaluatedCountedAndSaved) {
+TEST(Board, GuessesQueueTheirTilesAndAreSavedToTheAccount) {
+    // The rules (results, counting, the record's text) are the model's; here
+    // the board's tiles are queued and the account follows the record.
     PuzzleGame g(small({CatAceLevel()}));
     g.levels.LoadPuzzle("Campaign");
     BoardMgr& b = g.board();
     struct Step {
         const char* guess;
         G result;
-        int guessCount;  // after the guess
-        int queued;      // tiles queued by this guess
+        int queued;  // tiles queued by this guess
     } steps[] = {
-        {"CAT", G::CORRECT_PUZZLE, 1, 3},
-        {"CAT", G::REPEAT, 1, 0},         // its tiles are guessed already
-        {"XQZ", G::INCORRECT, 2, 0},      // counted and saved
-        {"TEA", G::CORRECT_BONUS, 3, 3},  // the bonus button's tile, once per letter
-        {"TEA", G::REPEAT, 3, 0},         // a repeated bonus word neither counts nor saves
-        {"ACE", G::CORRECT_PUZZLE, 4, 3}, // all of its tiles fly, the shared one too
+        {"CAT", G::CORRECT_PUZZLE, 3},
+        {"CAT", G::REPEAT, 0},
+        {"XQZ", G::INCORRECT, 0},
+        {"TEA", G::CORRECT_BONUS, 3},  // the bonus button's tile, once per letter
+        {"TEA", G::REPEAT, 0},
+        {"ACE", G::CORRECT_PUZZLE, 3},
     };
     for (auto& s : steps) {
         SCOPED_TRACE(s.guess);
         std::string before = g.getString("progression.snapshot");
         int queuedBefore = b.SizeOfTileQueue();
         EXPECT_EQ(b.OnGuess(s.guess), s.result);
-        EXPECT_EQ(b.GetSaveData()->guessCount, s.guessCount);
         EXPECT_EQ(b.SizeOfTileQueue() - queuedBefore, s.queued);
         if (s.result == G::REPEAT) {
             EXPECT_EQ(g.getString("progression.snapshot"), before);
         }
         else EXPECT_NE(g.getString("progression.snapshot"), before);
     }
+    Tile* bonus = g.world().require("BonusWords").getComponent<Tile>();
+    for (int i = 0; i < 3; ++i) b.PopTileQueue();
+    EXPECT_EQ(b.PopTileQueue(), bonus);
     EXPECT_EQ(b.FoundBonusWords(), std::vector<std::string>{"TEA"});
     EXPECT_EQ(g.getString("progression.snapshot"), "53:0:0,0;0,1;0,2;1,1;2,1:TEA:4:");
 }
@@ -251,16 +249,6 @@ TEST(Board, TheLastWordPulsesItsOpenTilesAfterFiveSecondsThenEveryThree) {
     // A drag on the wheel stops it.
     b.OutlineEnd();
     EXPECT_FALSE(b.OutlineRunning());
-}
-
-TEST(Board, TheOutlineTakesTheFirstWordThatHoldsAllOpenTiles) {
-    // TEA across and TEAL across the same row: the open tiles of TEA are in
-    // both; the first word in level order is taken.
-    PuzzleGame g(small({LevelJson("LATE", {{"TEA", 0, 0, 0}, {"TEAL", 0, 0, 0}})}));
-    g.levels.LoadPuzzle("Campaign");
-    BoardMgr& b = g.board();
-    b.GetTile(0, 3).setState(S::COMPLETE);
-    EXPECT_EQ(b.OutlineTiles().size(), 3u);
 }
 
 TEST(Board, TheGemLeavesTheBoardWhenNoWordIsPartlyUncovered) {

@@ -1,7 +1,7 @@
-// Progression and saved boards: the saved-board text and when a stored one
-// is used, campaign victories (frontier, next level, exhausted campaign,
+// Progression: campaign victories (frontier, next level, exhausted campaign,
 // brain power, region gifts), the daily puzzle's start, availability and
-// saved board, and the labels that name the next level.
+// saved board, and the labels that name the next level. (The saved-board
+// text itself is the model's: tests/puzzle_model.)
 
 #include "tests/puzzle/PuzzleFixture.h"
 
@@ -30,61 +30,6 @@ GameOptions campaign(int regions, int perRegion, const std::string& giftKey = "t
 }
 
 } // namespace
-
-TEST(SavedBoard, TheTextJoinsItsFieldsWithColons) {
-    SaveData s;
-    s.levelID = "12";
-    s.savedTiles = {"0,0", "0,1"};
-    s.savedBonusWords = {"TEA", "ATE"};
-    s.guessCount = 4;
-    EXPECT_EQ(s.GetSaveState(53), "53:12:0,0;0,1:TEA;ATE:4:");
-    DailySaveData d;
-    d.levelID = "5/17/2026";
-    d.numCollected = 2;
-    d.bonusWordIdx = 1;
-    EXPECT_EQ(d.GetSaveState(53), "53:5/17/2026:::0::2:1");
-    EXPECT_EQ(d.numPropertyKeys(), 8);
-    EXPECT_EQ(s.numPropertyKeys(), 6);
-}
-
-TEST(SavedBoard, AStoredBoardIsUsedOnlyForThisVersionAndLevel) {
-    struct Case {
-        const char* what;
-        const char* text;
-        bool used;
-    } cases[] = {
-        {"this board", "53:7:0,0;1,2:TEA:3:", true},
-        {"an older client", "52:7:0,0;1,2:TEA:3:", false},
-        {"another level", "53:8:0,0;1,2:TEA:3:", false},
-        {"too few fields", "53:7:0,0;1,2:TEA:3", false},
-        {"too many fields", "53:7:0,0;1,2:TEA:3::", false},
-        {"a cleared board", "progression.snapshot", false},
-        {"nothing", "", false},
-        {"a guess count that is not a number", "53:7:0,0:TEA:x:", false},
-    };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        SaveData s;
-        s.levelID = "7";
-        EXPECT_EQ(s.LoadFromText(c.text, 53), c.used);
-        if (c.used) {
-            EXPECT_EQ(s.savedTiles, (std::vector<std::string>{"0,0", "1,2"}));
-            EXPECT_EQ(s.savedBonusWords, std::vector<std::string>{"TEA"});
-            EXPECT_EQ(s.guessCount, 3);
-        } else {
-            EXPECT_EQ(s.savedTiles, std::vector<std::string>{});
-            EXPECT_EQ(s.guessCount, 0);
-        }
-    }
-    DailySaveData d;
-    d.levelID = "1/2/2026";
-    EXPECT_TRUE(d.LoadFromText("53:1/2/2026:0,0::0::1:2", 53));
-    EXPECT_EQ(d.numCollected, 1);
-    EXPECT_EQ(d.bonusWordIdx, 2);
-    EXPECT_FALSE(d.LoadFromText("53:1/2/2026:0,0::0:", 53)) << "a campaign-length record";
-    EXPECT_EQ(d.numCollected, 0);
-    EXPECT_EQ(d.bonusWordIdx, -1);
-}
 
 TEST(Victory, CampaignRulesForFrontierReplayAndTheEnd) {
     struct Case {

@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -45,6 +46,10 @@ void Driver::frame(int n) {
 }
 
 void Driver::seconds(double s) { frame(static_cast<int>(std::ceil(s * _fps - 1e-6))); }
+
+long Driver::waitUntil(std::string_view what, const std::function<bool()>& done, double limitSeconds) {
+    return engine::testing::waitUntil(what, done, [this] { frame(); }, limitSeconds);
+}
 
 GameObject& Driver::object(std::string_view path) const {
     if (GameObject* o = _engine->world().find(path)) return *o;
@@ -85,8 +90,9 @@ float Driver::canvasScale() const {
     return Canvas::scaleFor({1080, 1920}, _engine->screenSize());
 }
 
-Vec2 Driver::centerOf(std::string_view path) {
-    GameObject& o = object(path);
+Vec2 Driver::centerOf(std::string_view path) { return centerOf(object(path)); }
+
+Vec2 Driver::centerOf(GameObject& o) {
     _engine->world().updateLayout();
     return toReference(o.rect().localToWorld(o.rect().rect().center()));
 }
@@ -164,15 +170,37 @@ void Driver::type(std::string_view utf8) {
 
 void Driver::screenshot(const std::filesystem::path& png) { _engine->screenshot(png); }
 
+namespace {
+
+Color colorAt(const SDL_Surface* s, int x, int y) {
+    uint32_t v = static_cast<const uint32_t*>(s->pixels)[static_cast<size_t>(y) * (static_cast<size_t>(s->pitch) / 4) +
+                                                         static_cast<size_t>(x)];
+    return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f, ((v >> 24) & 255) / 255.f};
+}
+
+} // namespace
+
 Color Driver::pixel(int x, int y) {
     SDL_Surface* s = _engine->capture();
     if (x < 0 || y < 0 || x >= s->w || y >= s->h) {
         SDL_FreeSurface(s);
         throw std::out_of_range("pixel outside the window");
     }
-    uint32_t v = static_cast<const uint32_t*>(s->pixels)[static_cast<size_t>(y) * (s->pitch / 4) + static_cast<size_t>(x)];
+    Color c = colorAt(s, x, y);
     SDL_FreeSurface(s);
-    return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f, ((v >> 24) & 255) / 255.f};
+    return c;
+}
+
+int Driver::countPixels(Vec2 topLeft, Vec2 bottomRight, const std::function<bool(Color)>& match) {
+    const Vec2 a = toWindow(topLeft), b = toWindow(bottomRight);
+    SDL_Surface* s = _engine->capture();
+    const int x0 = std::max(0, static_cast<int>(a.x)), y0 = std::max(0, static_cast<int>(a.y));
+    const int x1 = std::min(s->w, static_cast<int>(std::ceil(b.x))), y1 = std::min(s->h, static_cast<int>(std::ceil(b.y)));
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += match(colorAt(s, x, y));
+    SDL_FreeSurface(s);
+    return n;
 }
 
 Color Driver::pixelAt(Vec2 ref) {

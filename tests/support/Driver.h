@@ -17,8 +17,10 @@
 
 #include "engine/scene/Engine.h"
 #include "engine/time/Clock.h"
+#include "tests/support/Wait.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +60,13 @@ public:
     // As many whole frames as cover `s` seconds.
     void seconds(double s);
     double frameTime() const { return 1.0 / _fps; }
+    // Frames until `done` holds, for work on other threads (packaged-file
+    // reads, the word list, sound decoding, jobs, web requests): however many
+    // frames that takes, up to `limitSeconds` on the wall clock, then throws
+    // WaitTimedOut naming `what`. Returns the frames run. Game time passes
+    // with the frames, as many as the machine needs, so check what follows
+    // the work after it is done (a further seconds() for an animation).
+    long waitUntil(std::string_view what, const std::function<bool()>& done, double limitSeconds = kWaitLimitSeconds);
 
     // --- objects ---
     // World::find, throwing std::runtime_error naming the path when missing.
@@ -82,6 +91,7 @@ public:
     Vec2 toReference(Vec2 window) const { return window / canvasScale(); }
     // The centre of an object's rectangle, in reference coordinates.
     Vec2 centerOf(std::string_view path);
+    Vec2 centerOf(GameObject& object);
     // The object under a reference point, as the pointer would find it.
     GameObject* hitAt(Vec2 reference);
 
@@ -115,6 +125,9 @@ public:
     Color pixel(int x, int y);
     // The colour under a reference point.
     Color pixelAt(Vec2 reference);
+    // How many window pixels of a freshly drawn frame, inside the reference
+    // rectangle from `topLeft` to `bottomRight`, satisfy `match`.
+    int countPixels(Vec2 topLeft, Vec2 bottomRight, const std::function<bool(Color)>& match);
 
 private:
     Vec2 checkedCenter(std::string_view path, const char* action);

@@ -65,6 +65,9 @@ struct Case {
     Action want;
 };
 
+// Failure messages show the case by its name.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class BackKeyOrder : public BackKey, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(BackKeyOrder, TheFirstRuleThatAppliesIsCarriedOut) {

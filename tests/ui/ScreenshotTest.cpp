@@ -1,13 +1,14 @@
 // Headless pictures of the popup layer over the title screen, for review:
-// a popup, a toast, coins in flight and the settings popup. Written to
-// ./ui-shots/ (the test's working folder); each is also checked at a few
-// pixels so a layer that draws nothing fails.
+// a popup, a toast, coins in flight and the settings popup. Written to the
+// build's test-artefacts/ui/; each is also checked at a few pixels so a layer
+// that draws nothing fails.
 
 #include "GameScreens.h"
 
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Image.h"
 #include "ui/ConfirmCancelPopup.h"
+#include "tests/support/Artefacts.h"
 #include "ui/FlyingGold.h"
 
 namespace uitest {
@@ -17,8 +18,7 @@ class Shots : public GameScreens {
 protected:
     void SetUp() override {
         GameScreens::SetUp();
-        dir = fs::current_path() / "ui-shots";
-        fs::create_directories(dir);
+        dir = engine::testing::artefactDir("ui");
         setAccountValue(account(), "funds.gold", 1250);
         showTitle();
         d().seconds(0.5);  // the gold counter counts up to the account's gold
@@ -58,10 +58,17 @@ TEST_F(Shots, ToastAtTheTop) {
 }
 
 TEST_F(Shots, CoinsInFlight) {
+    // The coins' gold, on the way from the spawn point up to the counter.
+    auto gold = [](engine::Color c) { return c.r > 0.85f && c.g > 0.6f && c.g < 0.88f && c.b < 0.4f; };
+    const engine::Vec2 pathFrom{0, 850}, pathTo{540, 1600};
+    const int before = d().countPixels(pathFrom, pathTo, gold);
     engine::Vec2 from = d().toWindow({300, 1500});
     FlyingGold::Current()->SpawnCoins(60, FlyingGold::Vec3{from.x, from.y, 0});
     d().seconds(0.55);
     shot("coins");
+    const int during = d().countPixels(pathFrom, pathTo, gold);
+    EXPECT_EQ(before, 0) << "nothing gold there on the title screen alone";
+    EXPECT_GT(during, 3000) << "sixty coins cover a good part of their way";
 }
 
 TEST_F(Shots, SettingsPopup) {

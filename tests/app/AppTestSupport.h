@@ -1,7 +1,16 @@
 #pragma once
-// The whole game as `tesra --headless` starts it, on the test driver, in a
-// data folder of its own; and what a player does with it: read the screen
-// the canvas shows, spell on the wheel, and wait for the game to get there.
+// What the app tests share: a fresh folder, a returning player's account, and
+// the game as `tesra --headless` starts it on a data folder of its own,
+// driven by the headless test driver; and what a player does with it: read
+// the screen the canvas shows, spell on the wheel, wait for a screen.
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <vector>
+#include <memory>
+#include <string>
+#include <unistd.h>
 
 #include "app/AppHost.h"
 #include "app/GameApp.h"
@@ -18,21 +27,14 @@
 #include "puzzle/PuzzleServices.h"
 #include "tests/support/Driver.h"
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <stdexcept>
-#include <string>
-#include <unistd.h>
-#include <vector>
-
 namespace apptest {
 
 namespace fs = std::filesystem;
 
 inline fs::path freshDir(const std::string& what) {
     static int n = 0;
-    fs::path dir = fs::temp_directory_path() / ("tesra-app-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
+    fs::path dir = fs::temp_directory_path() /
+                   ("tesra-app-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -67,46 +69,44 @@ public:
         engine::Storage::setDataDir({});
     }
     GameApp& app() { return *GameApp::Instance(); }
-    engine::testing::Driver& d() { return *driver; }
     std::string canvasState() {
         CanvasFlow* flow = CanvasFlow::Find(driver->world());
         return flow && flow->CanvasAnimator() ? flow->CanvasAnimator()->currentState() : std::string();
     }
-    // Runs frames until the canvas shows `state` (throws after `seconds`).
-    void waitFor(const std::string& state, double seconds = 10) {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
-            if (canvasState() == state) return;
-            driver->frame();
-        }
-        throw std::runtime_error("the canvas never reached " + state + " (it is in " + canvasState() + ")");
-    }
     LoadingScreen& loading() { return driver->object("CanvasMgr/Loading").requireComponent<LoadingScreen>(); }
+    // Runs frames until the loading screen has finished (the packaged files
+    // load on worker threads), then the screen change that follows it.
+    void load() {
+        driver->waitUntil("the loading screen to complete", [this] { return loading().Completed(); });
+        driver->seconds(2);
+    }
+
+    engine::testing::Driver& d() { return *driver; }
+    // Runs frames until the canvas shows `state`.
+    void waitFor(const std::string& state) {
+        driver->waitUntil("the canvas to show " + state, [&] { return canvasState() == state; });
+    }
     InterfaceMgr& wheel() { return driver->world().require("Interface").requireComponent<InterfaceMgr>(); }
 
     // The reference-space centres of wheel letters spelling `word`.
     std::vector<engine::Vec2> pathFor(const std::string& word) {
         std::vector<std::string> slots;
-        std::vector<bool> used;
         for (auto& c : driver->object(RADIAL).children())
-            if (c->activeSelf() && c->getComponent<Letter>()) {
-                slots.push_back(c->name());
-                used.push_back(false);
-            }
+            if (c->activeSelf() && c->getComponent<Letter>()) slots.push_back(std::string(RADIAL) + "/" + c->name());
+        std::vector<bool> used(slots.size(), false);
         std::vector<engine::Vec2> out;
         for (char ch : word) {
             size_t i = 0;
-            for (; i < slots.size(); ++i) {
-                const std::string path = std::string(RADIAL) + "/" + slots[i];
-                if (!used[i] && driver->object(path).requireComponent<Letter>().GetLetterType() == std::string(1, ch)) {
-                    used[i] = true;
-                    out.push_back(driver->centerOf(path));
-                    break;
-                }
-            }
+            while (i < slots.size() &&
+                   (used[i] || driver->object(slots[i]).requireComponent<Letter>().GetLetterType() != std::string(1, ch)))
+                ++i;
             if (i == slots.size()) throw std::runtime_error("the wheel cannot spell " + word);
+            used[i] = true;
+            out.push_back(driver->centerOf(slots[i]));
         }
         return out;
     }
+    // Drags across the word's letters and lets go.
     void spell(const std::string& word) {
         driver->drag(pathFor(word));
         driver->frame();

@@ -9,14 +9,16 @@
 // A stored text is used only when it has exactly the expected number of
 // fields, the current client version and the board's level id; anything
 // else (another version, another level or day, a cleared board) starts the
-// board fresh.
+// board fresh. Whether its tiles fit the level is the board's check
+// (BoardModel::SavedCells), once the level is known.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-class BoardMgr;
-class Tile;
+#include "content/Word.h"
+
+class BoardModel;
 
 class SaveData {
 public:
@@ -37,18 +39,19 @@ public:
     virtual std::string ProgressionKey() const { return "progression.snapshot"; }
     virtual int numPropertyKeys() const { return PropertyKeys::COUNT; }
 
-    // Reads the record for `puzzleType` from the account (levelID is set).
-    void Load(const std::string& puzzleType);
     // Parses a stored text against `clientVersion`; false (and a fresh
     // record) when it does not apply to this board.
     bool LoadFromText(std::string_view text, int clientVersion);
+    // Forgets everything but the level id: the board starts fresh.
+    void Reset();
     virtual void LoadExtraData(const std::vector<std::string>& extraParts);
-    virtual void InitializeExtraData(BoardMgr& boardMgr);
+    virtual void InitializeExtraData(BoardModel& board);
     // The text stored in the account.
     virtual std::string GetSaveState(int clientVersion) const;
-    virtual void SaveBonusTile(BoardMgr& boardMgr);
+    virtual void SaveBonusTile(BoardModel& board);
 
-    void SaveTile(const Tile& tile);
+    // Appends the cell as "row,column".
+    void SaveTile(Word::Position cell);
     void SaveBonusWord(const std::string& word);
 
     // Splits like the stored format expects: every separator splits, empty
@@ -71,8 +74,9 @@ public:
         return static_cast<int>(SaveData::PropertyKeys::COUNT) + static_cast<int>(PropertyKeys::COUNT);
     }
     void LoadExtraData(const std::vector<std::string>& extraParts) override;
-    void InitializeExtraData(BoardMgr& boardMgr) override;
+    // Places the gem (the header's star slider is the view's).
+    void InitializeExtraData(BoardModel& board) override;
     std::string GetSaveState(int clientVersion) const override;
     // A gem was collected: count it and move the gem on.
-    void SaveBonusTile(BoardMgr& boardMgr) override;
+    void SaveBonusTile(BoardModel& board) override;
 };

@@ -1,12 +1,9 @@
-#include "puzzle/SaveData.h"
+#include "puzzle/model/SaveData.h"
 
 #include <charconv>
 #include <optional>
 
-#include "account/AccountManager.h"
-#include "puzzle/BoardMgr.h"
-#include "puzzle/PuzzleServices.h"
-#include "puzzle/Tile.h"
+#include "puzzle/model/BoardModel.h"
 
 namespace {
 
@@ -46,11 +43,6 @@ std::string SaveData::Join(const std::vector<std::string>& parts, char sep) {
     return out;
 }
 
-void SaveData::Load(const std::string& /*puzzleType*/) {
-    std::string text = PuzzleServices::Account().GetValue<std::string>(ProgressionKey(), std::string());
-    LoadFromText(text, PuzzleServices::Get().clientVersion);
-}
-
 bool SaveData::LoadFromText(std::string_view text, int clientVersion) {
     std::vector<std::string> parts = Split(text, ':');
     bool usable = static_cast<int>(parts.size()) == numPropertyKeys() &&
@@ -74,20 +66,21 @@ bool SaveData::LoadFromText(std::string_view text, int clientVersion) {
             return true;
         }
     }
+    Reset();
+    return false;
+}
+
+void SaveData::Reset() {
     savedTiles.clear();
     savedBonusWords.clear();
     guessCount = 0;
     eventSaveData.clear();
     LoadExtraData({});
-    return false;
 }
 
 void SaveData::LoadExtraData(const std::vector<std::string>&) {}
 
-void SaveData::InitializeExtraData(BoardMgr&) {
-    // The tournament star counter of the header is initialised here once
-    // tournaments exist.
-}
+void SaveData::InitializeExtraData(BoardModel&) {}
 
 std::string SaveData::GetSaveState(int clientVersion) const {
     std::string s = std::to_string(clientVersion);
@@ -104,9 +97,9 @@ std::string SaveData::GetSaveState(int clientVersion) const {
     return s;
 }
 
-void SaveData::SaveBonusTile(BoardMgr&) {}
+void SaveData::SaveBonusTile(BoardModel&) {}
 
-void SaveData::SaveTile(const Tile& tile) { savedTiles.push_back(tile.posAsStr()); }
+void SaveData::SaveTile(Word::Position cell) { savedTiles.push_back(BoardModel::PosAsStr(cell)); }
 
 void SaveData::SaveBonusWord(const std::string& word) { savedBonusWords.push_back(word); }
 
@@ -119,11 +112,7 @@ void DailySaveData::LoadExtraData(const std::vector<std::string>& extraParts) {
     }
 }
 
-void DailySaveData::InitializeExtraData(BoardMgr& boardMgr) {
-    // The header's star slider (daily rewards) is initialised here once it
-    // exists; the gem is placed now.
-    boardMgr.PlaceDailyGem(*this);
-}
+void DailySaveData::InitializeExtraData(BoardModel& board) { board.PlaceDailyGem(*this); }
 
 std::string DailySaveData::GetSaveState(int clientVersion) const {
     std::string s = SaveData::GetSaveState(clientVersion);
@@ -134,7 +123,4 @@ std::string DailySaveData::GetSaveState(int clientVersion) const {
     return s;
 }
 
-void DailySaveData::SaveBonusTile(BoardMgr& boardMgr) {
-    ++numCollected;
-    while (!boardMgr.ToggleNextBonusTile(bonusWordIdx)) bonusWordIdx = boardMgr.GetNextBonusWordIdx();
-}
+void DailySaveData::SaveBonusTile(BoardModel& board) { board.CollectGem(*this); }

@@ -1,0 +1,96 @@
+// The real `tesra` binary: flag values it refuses, and one game per data
+// folder.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "engine/storage/DataDirLock.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path scratch(const std::string& what) {
+    fs::path dir = fs::temp_directory_path() / ("tesra-cli-" + what + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+// Runs the game with `args` (at most 60 s), capturing stderr.
+Outcome tesra(const std::string& args, const fs::path& dir) {
+    const fs::path err = dir / "stderr.txt";
+    const std::string cmd = "timeout 60 " + std::string(TESRA_BINARY) + " " + args + " >/dev/null 2>" + err.string();
+    Outcome r;
+    const int rc = std::system(cmd.c_str());
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::ifstream in(err);
+    std::ostringstream s;
+    s << in.rdbuf();
+    r.err = s.str();
+    return r;
+}
+
+} // namespace
+
+TEST(CommandLine, BadFlagValuesEndWithAUsageMessage) {
+    const fs::path dir = scratch("flags");
+    const std::string base = "--headless --data-dir " + (dir / "data").string() + " ";
+    const std::string shot = "--screenshot " + (dir / "x.png").string() + " ";
+    const char* bad[] = {"--at nan", "--at inf", "--at 1e300", "--at -2", "--at 1s", "--frames -1", "--frames 1e3x",
+                         "--size 10x10", "--size 540x", "--autoplay 0", "--autoplay many", "--frames", "--unknown"};
+    for (const char* flags : bad) {
+        SCOPED_TRACE(flags);
+        const Outcome r = tesra(base + shot + flags, dir);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("Usage: tesra"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "x.png")) << "no run started";
+    const Outcome help = tesra("--help", dir);
+    EXPECT_EQ(help.status, 0);
+    fs::remove_all(dir);
+}
+
+TEST(CommandLine, ASecondGameOnTheSameDataFolderSaysSoAndLeaves) {
+    const fs::path dir = scratch("lock");
+    const fs::path data = dir / "data";
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        ::execl(TESRA_BINARY, TESRA_BINARY, "--headless", "--frames", "100000000", "--data-dir", data.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Wait until the first game holds the folder.
+    bool held = false;
+    for (int i = 0; i < 600 && !held; ++i) {
+        engine::DataDirLock probe;
+        if (fs::exists(data / engine::DataDirLock::FILE_NAME) && !probe.acquire(data)) held = true;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(held) << "the first game never took the data folder";
+    const Outcome second = tesra("--headless --frames 1 --data-dir " + data.string(), dir);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("Tesra is already running"), std::string::npos) << second.err;
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    // The kernel let go of the lock with the process.
+    const Outcome third = tesra("--headless --frames 1 --data-dir " + data.string(), dir);
+    EXPECT_EQ(third.status, 0) << third.err;
+    fs::remove_all(dir);
+}

@@ -1,0 +1,84 @@
+// A saved board that does not fit its level is dropped whole at the board's
+// load: one log line, and the level starts fresh (and is saved fresh).
+
+#include "tests/puzzle/PuzzleFixture.h"
+
+#include <gtest/gtest.h>
+
+#include "core/Log.h"
+
+using namespace puzzletest;
+
+namespace {
+
+GameOptions catAce() {
+    GameOptions o;
+    o.campaign = PlaylistJson({RegionJson("Meadow", {CatAceLevel(), CatAceLevel()})});
+    o.daily = o.campaign;
+    o.dictionary = "cat\nace\ntea\n";
+    return o;
+}
+
+// Warning lines about saved boards written while it lives. (Overwriting an
+// object with a text adds the account store's own type-change line.)
+struct Warnings {
+    std::vector<std::string> lines;
+    Pellix::Log::Hook before;
+    Warnings() {
+        before = Pellix::Log::setHook([this](Pellix::Log::Level l, std::string_view m) {
+            if (l == Pellix::Log::Level::Warning && m.starts_with("the saved board")) lines.emplace_back(m);
+        });
+    }
+    ~Warnings() { Pellix::Log::setHook(before); }
+};
+
+} // namespace
+
+TEST(SavedBoard, ATileTheLevelDoesNotHaveDropsTheWholeBoard) {
+    auto text = [](const std::string& tile) { return Pellix::Value("53:0:0,0;" + tile + ":TEA:2:"); };
+    Pellix::Document object;
+    object.set("tiles", "0,0");
+    struct Case {
+        const char* what;
+        Pellix::Value saved;
+    } cases[] = {
+        {"letters", text("a,b")},
+        {"outside the grid", text("99,99")},
+        {"a negative row", text("-1,0")},
+        {"no comma", text("abc")},
+        {"a NUL byte", text(std::string("0,1\0", 4))},
+        {"beyond any integer", text("99999999999,0")},
+        {"a cell no word covers", text("2,2")},
+        {"a lone number", Pellix::Value("53:0:0::1:")},
+        {"an object", Pellix::Value(object)},
+        {"an array", Pellix::Value(Pellix::JsonNode::array({"53", "0", "0,0"}))},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PuzzleGame g(catAce());
+        g.set("progression.snapshot", c.saved);
+        Warnings w;
+        g.levels.LoadPuzzle("Campaign");
+        g.d().frame();
+        BoardMgr& b = g.board();
+        EXPECT_EQ(w.lines.size(), 1u) << ::testing::PrintToString(w.lines);
+        EXPECT_EQ(b.OpenTiles().size(), 5u) << "nothing restored";
+        EXPECT_TRUE(b.FoundBonusWords().empty());
+        EXPECT_EQ(b.GetSaveData()->guessCount, 0);
+        EXPECT_EQ(g.getString("progression.snapshot"), "53:0:::0:") << "saved fresh";
+        EXPECT_FALSE(b.Completed());
+    }
+}
+
+TEST(SavedBoard, ABoardThatFitsIsRestoredWithoutAWord) {
+    PuzzleGame g(catAce());
+    g.set("progression.snapshot", "53:0:0,0;;2,1:TEA:2:");
+    Warnings w;
+    g.levels.LoadPuzzle("Campaign");
+    g.d().frame();
+    EXPECT_TRUE(w.lines.empty());
+    EXPECT_EQ(g.board().GetTile(0, 0).getState(), Tile::STATE::COMPLETE);
+    EXPECT_EQ(g.board().GetTile(2, 1).getState(), Tile::STATE::COMPLETE);
+    EXPECT_EQ(g.board().FoundBonusWords(), std::vector<std::string>{"TEA"});
+    EXPECT_EQ(g.getString("progression.snapshot"), "53:0:0,0;;2,1:TEA:2:");
+}

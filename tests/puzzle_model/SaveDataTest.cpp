@@ -1,0 +1,95 @@
+// The saved-board text: its fields, when a stored one applies to the board,
+// and the check of its tiles against the level before any is used.
+
+#include "puzzle/model/SaveData.h"
+
+#include <gtest/gtest.h>
+
+#include "puzzle/model/BoardModel.h"
+
+TEST(SavedBoard, TheTextJoinsItsFieldsWithColons) {
+    SaveData s;
+    s.levelID = "12";
+    s.savedTiles = {"0,0", "0,1"};
+    s.savedBonusWords = {"TEA", "ATE"};
+    s.guessCount = 4;
+    EXPECT_EQ(s.GetSaveState(53), "53:12:0,0;0,1:TEA;ATE:4:");
+    DailySaveData d;
+    d.levelID = "5/17/2026";
+    d.numCollected = 2;
+    d.bonusWordIdx = 1;
+    EXPECT_EQ(d.GetSaveState(53), "53:5/17/2026:::0::2:1");
+    EXPECT_EQ(d.numPropertyKeys(), 8);
+    EXPECT_EQ(s.numPropertyKeys(), 6);
+}
+
+TEST(SavedBoard, AStoredBoardIsUsedOnlyForThisVersionAndLevel) {
+    struct Case {
+        const char* what;
+        const char* text;
+        bool used;
+    } cases[] = {
+        {"this board", "53:7:0,0;1,2:TEA:3:", true},
+        {"an older client", "52:7:0,0;1,2:TEA:3:", false},
+        {"another level", "53:8:0,0;1,2:TEA:3:", false},
+        {"too few fields", "53:7:0,0;1,2:TEA:3", false},
+        {"too many fields", "53:7:0,0;1,2:TEA:3::", false},
+        {"a cleared board", "progression.snapshot", false},
+        {"nothing", "", false},
+        {"a guess count that is not a number", "53:7:0,0:TEA:x:", false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SaveData s;
+        s.levelID = "7";
+        EXPECT_EQ(s.LoadFromText(c.text, 53), c.used);
+        if (c.used) {
+            EXPECT_EQ(s.savedTiles, (std::vector<std::string>{"0,0", "1,2"}));
+            EXPECT_EQ(s.savedBonusWords, std::vector<std::string>{"TEA"});
+            EXPECT_EQ(s.guessCount, 3);
+        } else {
+            EXPECT_EQ(s.savedTiles, std::vector<std::string>{});
+            EXPECT_EQ(s.guessCount, 0);
+        }
+    }
+    DailySaveData d;
+    d.levelID = "1/2/2026";
+    EXPECT_TRUE(d.LoadFromText("53:1/2/2026:0,0::0::1:2", 53));
+    EXPECT_EQ(d.numCollected, 1);
+    EXPECT_EQ(d.bonusWordIdx, 2);
+    EXPECT_FALSE(d.LoadFromText("53:1/2/2026:0,0::0:", 53)) << "a campaign-length record";
+    EXPECT_EQ(d.numCollected, 0);
+    EXPECT_EQ(d.bonusWordIdx, -1);
+}
+
+TEST(SavedBoard, EveryTileMustNameACellTheLevelHas) {
+    // CAT across from (0,0), ACE down from (0,1): a 3 by 3 grid with five cells.
+    BoardModel m;
+    m.Build({Word("CAT", {0, 0}, Word::HORIZONTAL), Word("ACE", {0, 1}, Word::VERTICAL)});
+    struct Case {
+        const char* what;
+        std::vector<std::string> tiles;
+        bool fits;
+    } cases[] = {
+        {"cells of both words", {"0,0", "2,1", "0,2"}, true},
+        {"nothing saved", {""}, true},
+        {"letters", {"a,b"}, false},
+        {"outside the grid", {"99,99"}, false},
+        {"a negative row", {"-1,0"}, false},
+        {"no comma", {"abc"}, false},
+        {"a lone number", {"0"}, false},
+        {"a NUL byte", {std::string("0,0\0", 4)}, false},
+        {"beyond any integer", {"99999999999,0"}, false},
+        {"a sign", {"+0,0"}, false},
+        {"spaces", {" 0,0"}, false},
+        {"three numbers", {"0,0,0"}, false},
+        {"a grid cell no word covers", {"1,0"}, false},
+        {"one bad entry among good ones", {"0,0", "0,1", "x"}, false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(m.SavedCells(c.tiles).has_value(), c.fits);
+    }
+    EXPECT_EQ(BoardModel::ParseSavedTile("12,3"), (Cell{12, 3}));
+    EXPECT_EQ(BoardModel::PosAsStr({12, 3}), "12,3");
+}
