@@ -15,10 +15,11 @@
 #include "engine/time/Time.h"
 #include "puzzle/BoardMgr.h"
 #include "puzzle/CanvasFlow.h"
+#include "puzzle/InterfaceMgr.h"
 #include "puzzle/Letter.h"
 #include "puzzle/model/SaveData.h"
 #include "puzzle/Tile.h"
-#include "ui/BackButtonMgr.h"
+#include "app/BackButtonMgr.h"
 
 namespace {
 
@@ -128,32 +129,16 @@ engine::Task AutoPlayer::Play() {
 }
 
 engine::Task AutoPlayer::SpellWord(std::string word) {
-    engine::World& w = world();
-    engine::GameObject* radial = w.find("LettersMgr/Radial");
-    if (!radial) {
+    InterfaceMgr* wheel = world().findComponent<InterfaceMgr>();
+    if (!wheel) {
         Stop("no letter wheel");
         co_return;
     }
-    std::vector<Letter*> letters;
-    for (const auto& child : radial->children())
-        if (child->activeInHierarchy())
-            if (auto* l = child->getComponent<Letter>()) letters.push_back(l);
     std::vector<engine::Vec2> points;
-    std::vector<bool> used(letters.size(), false);
-    for (char c : word) {
-        bool found = false;
-        for (size_t i = 0; i < letters.size() && !found; ++i) {
-            const std::string& type = letters[i]->GetLetterType();
-            if (!used[i] && type.size() == 1 && std::toupper(static_cast<unsigned char>(type[0])) == std::toupper(static_cast<unsigned char>(c))) {
-                used[i] = true;
-                found = true;
-                points.push_back(letters[i]->gameObject().rect().worldPosition());
-            }
-        }
-        if (!found) {
-            Stop("the wheel has no letter for " + word);
-            co_return;
-        }
+    for (Letter* l : wheel->SlotsFor(word)) points.push_back(l->gameObject().rect().worldPosition());
+    if (points.empty()) {
+        Stop("the wheel has no letter for " + word);
+        co_return;
     }
     input().pointerDown(points.front());
     co_await engine::nextFrame();

@@ -9,8 +9,10 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/scene/ui/CanvasGroup.h"
+#include "puzzle/PuzzleServices.h"
 #include "ui/FlyingGold.h"
 #include "ui/PopupManager.h"
+#include "ui/UiServices.h"
 
 namespace {
 std::unique_ptr<engine::AudioDevice> makeAudioDevice() {
@@ -45,6 +47,11 @@ GameApp::GameApp() : _audioDevice(makeAudioDevice()) {
 }
 
 GameApp::~GameApp() {
+    if (_instance == this) {
+        PuzzleServices::Uninstall();
+        UiServices::Uninstall();
+    }
+    LevelMgr.SetScreens(nullptr);
     if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
     LevelMgr.OnPuzzleLoad.off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
     _audio.reset();
@@ -69,11 +76,30 @@ void GameApp::OnAppInit() {
 
 void GameApp::ContinueAfterFrameworkInit() {
     InitAccount();
+    InstallServices();
     _audio->Initialize();
     updateEvent().on(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
     // Every puzzle starts with the level intro.
     LevelMgr.OnPuzzleLoad.on(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
     PostAccountLoadOneTimeInit([](bool) { Pellix::Log::Debug("GameApp initialization complete"); });
+}
+
+void GameApp::InstallServices() {
+    _screenFlow = std::make_unique<ScreenFlow>(PlayerProgression, Account());
+    LevelMgr.SetScreens(_screenFlow.get());
+
+    PuzzleServices services;
+    services.account = &Account();
+    services.levelMgr = &LevelMgr;
+    services.wordList = &WordListMgr;
+    services.progression = &PlayerProgression;
+    services.logStream = &LogStream();
+    services.updateEvent = &updateEvent();
+    services.clientVersion = CLIENT_VERSION();
+    services.afterVictorySaved = [this] { issueReferralAward(); };
+    PuzzleServices::Install(std::move(services));
+
+    UiServices::Install({&Account(), CLIENT_VERSION()});
 }
 
 void GameApp::FirstFrame() {}

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/DerivedDravoApp.h"
+#include "app/ScreenFlow.h"
 #include "engine/scene/Ref.h"
 #include "account/AccountEvents.h"
 #include "audio/content/Main.h"
@@ -69,6 +70,9 @@ protected:
 
 private:
     void ContinueAfterFrameworkInit();
+    // Hands the managers to the game folders (their services structs) and
+    // the screen flow to the level manager.
+    void InstallServices();
     // Loads the stored account or creates a new player's.
     void InitAccount();
     void OnUpdate(const std::string&);
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<Tesra::AccountEvents> _accountEvents;
     std::unique_ptr<engine::AudioDevice> _audioDevice;
     std::unique_ptr<::Audio::Main> _audio;
+    std::unique_ptr<ScreenFlow> _screenFlow;
 
     engine::Ref<::PopupManager> _popupManager;
     engine::Ref<::FlyingGold> _flyingGold;

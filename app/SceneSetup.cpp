@@ -1,34 +1,32 @@
 #include "app/SceneSetup.h"
 
+#include "app/BackButtonMgr.h"
 #include "app/GameApp.h"
 #include "app/LoadingScreen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
+#include "engine/scene/layout/ComponentRegistry.h"
 #include "puzzle/PuzzleComponents.h"
-#include "puzzle/PuzzleServices.h"
 #include "ui/UiComponents.h"
 
 namespace Tesra {
+
+void RegisterGameComponents() {
+    RegisterPuzzleComponents();
+    RegisterUiComponents();
+    static bool done = false;
+    if (done) return;
+    done = true;
+    engine::ComponentRegistry::add("BackButtonMgr", [](engine::GameObject& o, engine::Props&, engine::BuildContext&) {
+        o.addComponent<BackButtonMgr>();
+    });
+}
 
 void BuildMainScene(engine::World& world) {
     GameApp* app = GameApp::Instance();
     if (!app) throw std::logic_error("BuildMainScene: the application object does not exist");
 
-    PuzzleServices services;
-    services.account = &app->Account();
-    services.levelMgr = &app->LevelMgr;
-    services.wordList = &app->WordListMgr;
-    services.progression = &app->PlayerProgression;
-    services.logStream = &app->LogStream();
-    services.updateEvent = &app->updateEvent();
-    services.clientVersion = app->CLIENT_VERSION();
-    services.afterVictorySaved = [] {
-        if (auto* a = GameApp::Instance()) a->issueReferralAward();
-    };
-    PuzzleServices::Install(std::move(services));
-
-    RegisterPuzzleComponents();
-    RegisterUiComponents();
+    RegisterGameComponents();
 
     // The canvas with the loading screen, then the title and puzzle screens
     // under it, the loading screen back on top, and the popup and coin layers
@@ -41,6 +39,7 @@ void BuildMainScene(engine::World& world) {
     loading.setAsLastSibling();
     loading.addComponent<LoadingScreen>();
     world.loadLayout("popups");
+    InstallPuzzle(world);
     InstallUi(world);
 }
 

@@ -9,6 +9,10 @@ class World;
 
 namespace Tesra {
 
+// Makes every component of the game known to layouts by its class name: the
+// puzzle's, the UI's and the application's own ("BackButtonMgr").
+void RegisterGameComponents();
+
 // Needs the application object (GameApp::Create) first.
 void BuildMainScene(engine::World& world);
 

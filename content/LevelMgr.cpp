@@ -276,3 +276,49 @@ std::optional<std::string> LevelMgr::GetPuzzleType(int puzzleTypeNumber) {
         if (value == puzzleTypeNumber) return key;
     return std::nullopt;
 }
+
+// ---- screen flow -------------------------------------------------------------
+
+void LevelMgr::LoadTitleScreen() {
+    if (!_initialized) return;
+    if (_screens) _screens->LoadTitleScreen(*this);
+    else OnLoadTitleScreen.fire(nullptr);
+}
+
+void LevelMgr::TitleScreenLoaded(bool isInit) {
+    if (_screens) _screens->TitleScreenLoaded(*this, isInit);
+    else OnTitleScreenLoaded.fire(isInit);
+}
+
+void LevelMgr::LoadPuzzle(const std::string& puzzleType) {
+    if (_screens) _screens->LoadPuzzle(*this, puzzleType);
+    else OnPuzzleLoad.fire(puzzleType);
+}
+
+void LevelMgr::PuzzleLoaded() {
+    if (_screens) _screens->PuzzleLoaded(*this);
+    else OnPuzzleLoaded.fire(0);
+}
+
+void LevelMgr::LoadResults(const std::string& puzzleType) {
+    if (_screens) _screens->LoadResults(*this, puzzleType);
+    else OnResultsLoad.fire(puzzleType);
+}
+
+void LevelMgr::ResultsLoaded() {
+    if (_screens) _screens->ResultsLoaded(*this);
+    else OnResultsLoaded.fire(0);
+}
+
+std::optional<std::string> LevelMgr::GetPuzzleType() const {
+    std::optional<int> n = _screens ? _screens->PuzzleTypeNumber() : std::nullopt;
+    return n ? GetPuzzleType(*n) : std::nullopt;
+}
+
+const Level& LevelMgr::GetLevel(const std::string& playlist) const {
+    return GetLevel(playlist, _screens ? _screens->CurrentLevel(playlist) : 0);
+}
+
+const Region& LevelMgr::GetRegion(const std::string& playlist) const {
+    return GetRegion(playlist, _screens ? _screens->CurrentLevel(playlist) : 0);
+}

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "content/Level.h"
+#include "content/LevelScreens.h"
 #include "content/Region.h"
 #include "core/EventBus.h"
 #include "engine/tasks/Task.h"
@@ -90,7 +91,7 @@ public:
     // none matches (the title screen's -1).
     static std::optional<std::string> GetPuzzleType(int puzzleTypeNumber);
 
-    // ---- loading tasks (LevelMgrLoading.cpp) ---------------------------------
+    // ---- loading tasks (LevelMgrLoading.cpp) ----------------------------------
     // Stepwise tasks that fetch the packaged files through the asynchronous
     // web interface and run the steps above. A file that cannot be fetched or
     // parsed raises ContentFileError inside the task: the task stops and
@@ -101,10 +102,10 @@ public:
                               std::optional<std::string> overlayKey);
 
     // ---- screen flow ----------------------------------------------------------
-    // Moving the one game screen between title, puzzle and results by setting
-    // the parameters of the "CanvasMgr" animator and telling the board and the
-    // wheel to load or leave a puzzle (implemented in LevelMgrScreenFlow.cpp,
-    // with the scene layer).
+    // Moving the one game screen between title, puzzle and results: the
+    // installed LevelScreens sets the parameters of the "CanvasMgr" animator,
+    // tells the board and the wheel to load or leave a puzzle, and fires the
+    // buses below at their places.
 
     Pellix::EventBus<bool> OnPlaylistsLoad;
     Pellix::EventBus<std::nullptr_t> OnLoadTitleScreen;
@@ -114,6 +115,11 @@ public:
     Pellix::EventBus<std::string> OnResultsLoad;
     Pellix::EventBus<int> OnResultsLoaded;
 
+    // The screens to drive (the caller keeps them alive while installed);
+    // nullptr uninstalls them.
+    void SetScreens(LevelScreens* screens) { _screens = screens; }
+
+    // Does nothing before the playlists are loaded.
     void LoadTitleScreen();
     void TitleScreenLoaded(bool isInit);
     void LoadPuzzle(const std::string& puzzleType);
@@ -138,4 +144,5 @@ private:
     bool _initialized = false;
     bool _loadedPlaylists = false;
     std::vector<Action> _bufferedActions;
+    LevelScreens* _screens = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "puzzle/BoardMgr.h"
+#include "puzzle/ReadableTheme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,7 +197,7 @@ void BoardMgr::BuildBoard(LevelMgr& levelMgr) {
     _colorTheme = engine::Color::white();
     _darkMode = false;
     if (region) {
-        if (auto c = engine::Color::parse("#" + region->colorTheme)) _colorTheme = *c;
+        _colorTheme = ReadableTheme(region->colorTheme);
         _darkMode = region->IsDark();
     }
     for (const Word& w : _model.Words())

@@ -1,4 +1,5 @@
 #include "puzzle/InterfaceMgr.h"
+#include "puzzle/ReadableTheme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,13 +22,13 @@
 #include "puzzle/Letter.h"
 #include "puzzle/PowerUpButton.h"
 #include "puzzle/PuzzleServices.h"
+#include "puzzle/model/WheelRules.h"
 
 using engine::GameObject;
 using engine::Ref;
 using engine::Vec2;
 
 namespace {
-const engine::Color kInk{0x3A / 255.f, 0x2E / 255.f, 0x5C / 255.f, 1};
 
 std::mt19937& rng() {
     static std::mt19937 r{std::random_device{}()};
@@ -55,6 +56,7 @@ void InterfaceMgr::awake() {
     _guessMgr = Find("GuessMgr");
     _flyLayer = Find("FlyLayer");
     _puzzle = world().find("Puzzle");
+    BindLetters();
     if (engine::Engine* eng = engine::Engine::current()) {
         Ref<InterfaceMgr> self(this);
         _keyId = eng->input().onKey.add([self](engine::Key k) {
@@ -67,6 +69,24 @@ void InterfaceMgr::awake() {
 }
 
 void InterfaceMgr::start() { _readyToInit = true; }
+
+void InterfaceMgr::BindLetters() {
+    GameObject* radial = _radial.get();
+    if (!radial) return;
+    Ref<InterfaceMgr> self(this);
+    Letter::Signals s;
+    s.entered = [self](Letter& l) {
+        if (InterfaceMgr* m = self.get()) m->OnEnterLetter(l);
+    };
+    s.exited = [self](Letter& l) {
+        if (InterfaceMgr* m = self.get()) m->OnExitLetter(l);
+    };
+    s.released = [self] {
+        if (InterfaceMgr* m = self.get()) m->OnEndInput();
+    };
+    for (auto& c : radial->children())
+        if (auto* l = c->getComponent<Letter>()) l->Bind(s);
+}
 
 void InterfaceMgr::onDestroy() {
     if (engine::Engine* eng = engine::Engine::current()) {
@@ -92,6 +112,15 @@ engine::Animator* InterfaceMgr::PuzzleAnimator() const {
 BoardMgr* InterfaceMgr::Board() const {
     GameObject* b = world().find("Board");
     return b ? b->getComponent<BoardMgr>() : nullptr;
+}
+
+std::vector<Letter*> InterfaceMgr::SlotsFor(const std::string& word) const {
+    std::vector<Letter*> letters = ActiveLetters();
+    std::vector<std::string> types;
+    for (Letter* l : letters) types.push_back(l->GetLetterType());
+    std::vector<Letter*> out;
+    for (size_t i : WheelRules::SlotsFor(types, word)) out.push_back(letters[i]);
+    return out;
 }
 
 std::vector<Letter*> InterfaceMgr::ActiveLetters() const {
@@ -138,7 +167,7 @@ void InterfaceMgr::UpdateRadial(LevelMgr& levelMgr, const std::string& puzzleTyp
     _theme = engine::Color::white();
     _darkMode = false;
     if (region) {
-        if (auto c = engine::Color::parse("#" + region->colorTheme)) _theme = *c;
+        _theme = ReadableTheme(region->colorTheme);
         _darkMode = region->IsDark();
     }
     if (GameObject* bg = Find("LettersMgr"))
@@ -147,8 +176,9 @@ void InterfaceMgr::UpdateRadial(LevelMgr& levelMgr, const std::string& puzzleTyp
     if (GameObject* g = _guessMgr.get())
         if (GameObject* t = g->find("Text"))
             if (auto* text = t->getComponent<engine::Text>()) {
-                text->setColor(_darkMode ? engine::Color::white() : kInk);
-                text->setShadow(_darkMode);
+                // White on the theme colour, which is kept deep enough for it.
+                text->setColor(engine::Color::white());
+                text->setShadow(false);
             }
 
     int n = static_cast<int>(keyed.size());
@@ -242,10 +272,14 @@ void InterfaceMgr::OnEnterLetter(Letter& letter) {
     }
     auto pos = std::find_if(_currentLetters.begin(), _currentLetters.end(),
                             [&](const Ref<Letter>& r) { return r.get() == &letter; });
-    if (pos == _currentLetters.end()) {
-        Select(letter);
-    } else if (_currentLetters.size() >= 2 && _currentLetters[_currentLetters.size() - 2].get() == &letter) {
+    std::optional<size_t> at;
+    if (pos != _currentLetters.end()) at = static_cast<size_t>(pos - _currentLetters.begin());
+    switch (WheelRules::OnEnter(_currentLetters.size(), at)) {
+    case WheelRules::Enter::SELECT: Select(letter); break;
+    case WheelRules::Enter::DESELECT_LAST:
         if (Letter* last = _currentLetters.back().get()) Deselect(*last);
+        break;
+    case WheelRules::Enter::NOTHING: break;
     }
 }
 
@@ -276,7 +310,7 @@ void InterfaceMgr::OnEndInput() {
     BoardMgr* board = Board();
     if (board) board->OutlineStart();
 
-    bool evaluate = _forceWord ? word == *_forceWord : word.size() >= 3;
+    bool evaluate = WheelRules::Evaluates(word, _forceWord);
     BoardMgr::GUESS result = BoardMgr::GUESS::NONE;
     if (evaluate && board) result = board->OnGuess(word);
     _lastResult = result;
@@ -293,7 +327,7 @@ void InterfaceMgr::OnEndInput() {
         case BoardMgr::GUESS::CORRECT_BONUS: PuzzleServices::Sound(Audio::Event::BONUS_WORD); break;
         case BoardMgr::GUESS::REPEAT: PuzzleServices::Sound(Audio::Event::REPEAT_GUESS); break;
         case BoardMgr::GUESS::INCORRECT:
-            _combo = 0;
+            _combo = WheelRules::NextCombo(_combo, result);
             PuzzleServices::Sound(Audio::Event::INCORRECT_GUESS);
             setTrigger(puzzle, "IncorrectGuess");
             break;
@@ -301,7 +335,7 @@ void InterfaceMgr::OnEndInput() {
             Pellix::Audio::EventParams p;
             p.Set("combo", _combo);
             PuzzleServices::Sound(Audio::Event::WORD_COMBO, p);
-            ++_combo;
+            _combo = WheelRules::NextCombo(_combo, result);
             break;
         }
         default: break;
@@ -362,17 +396,16 @@ void InterfaceMgr::OnTypedText(std::string_view utf8) {
         if (c < 'A' || c > 'Z') continue;
         std::vector<Letter*> letters = ActiveLetters();
         std::sort(letters.begin(), letters.end(), [](Letter* a, Letter* b) { return a->GetLetterSlot() < b->GetLetterSlot(); });
-        Letter* pick = nullptr;
+        std::vector<std::string> types;
+        std::vector<bool> used;
         for (Letter* l : letters) {
-            if (l->GetLetterType() != std::string(1, c)) continue;
-            bool used = std::any_of(_currentLetters.begin(), _currentLetters.end(),
-                                    [&](const Ref<Letter>& r) { return r.get() == l; });
-            if (!used) {
-                pick = l;
-                break;
-            }
+            types.push_back(l->GetLetterType());
+            used.push_back(std::any_of(_currentLetters.begin(), _currentLetters.end(),
+                                       [&](const Ref<Letter>& r) { return r.get() == l; }));
         }
-        if (!pick) continue;
+        std::optional<size_t> free = WheelRules::FirstFree(types, used, c);
+        if (!free) continue;
+        Letter* pick = letters[*free];
         if (!_inputStarted) {
             _keyboardInput = true;
             _curLetter = pick;

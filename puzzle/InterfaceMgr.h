@@ -62,6 +62,9 @@ public:
     void OnEndInput();
 
     std::string GetCurrentWord() const;
+    // The letters that spell `word` (WheelRules::SlotsFor over the active
+    // slots in child order); empty when the wheel cannot spell it.
+    std::vector<Letter*> SlotsFor(const std::string& word) const;
     const std::vector<engine::Vec2>& GetAnchorPositions();
     void SetForceWord(const std::string& word) { _forceWord = word; }
     void ClearForceWord() { _forceWord.reset(); }
@@ -100,6 +103,7 @@ protected:
 private:
     friend class ShuffleButton;
     void SetupInterface(LevelMgr& levelMgr, const std::string& puzzleType);
+    void BindLetters();
     void UpdateRadial(LevelMgr& levelMgr, const std::string& puzzleType);
     void Select(Letter& letter);
     void Deselect(Letter& letter);

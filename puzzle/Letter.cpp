@@ -7,16 +7,9 @@
 #include "engine/scene/ui/HitArea.h"
 #include "engine/scene/ui/Image.h"
 #include "engine/scene/ui/Text.h"
-#include "puzzle/InterfaceMgr.h"
 
 namespace {
 const engine::Color kInk{0x3A / 255.f, 0x2E / 255.f, 0x5C / 255.f, 1};
-}
-
-InterfaceMgr* Letter::interfaceMgr() const {
-    if (!_interfaceMgr)
-        if (engine::GameObject* o = world().find("Interface")) _interfaceMgr = o->getComponent<InterfaceMgr>();
-    return _interfaceMgr;
 }
 
 void Letter::Initialize(const std::string& type, int slot, bool darkMode) {
@@ -61,23 +54,22 @@ bool Letter::Contains(engine::Vec2 p) const {
 }
 
 void Letter::update() {
-    InterfaceMgr* mgr = interfaceMgr();
-    if (!mgr) return;
+    if (!_signals.entered) return;  // not on a wheel
     if (_inputEnabled && !_wasDown) _wasDown = true;
     engine::Engine* eng = engine::Engine::current();
     bool inside = _inputEnabled && eng && Contains(eng->input().pointerPosition());
     if (inside) {
         if (!_inside) {
             _inside = true;
-            mgr->OnEnterLetter(*this);
+            _signals.entered(*this);
         }
     } else if (_inside) {
         _inside = false;
-        mgr->OnExitLetter(*this);
+        if (_signals.exited) _signals.exited(*this);
     }
     if (_wasDown && !_inputEnabled) {
         _wasDown = false;
-        mgr->OnEndInput();
+        if (_signals.released) _signals.released();
     }
 }
 

@@ -1,19 +1,19 @@
 #pragma once
 // Letter — one slot of the letter wheel (a child of "Radial"). While the
 // wheel is pressed it polls the pointer once per frame against its hit area
-// and tells the InterfaceMgr when the pointer enters or leaves it, and when
-// the press ends.
+// and reports through its signals (set by the wheel, InterfaceMgr) when the
+// pointer enters or leaves it, and when the press ends.
 //
 // Children: "HitBox/Text" (the letter), "Highlight" (the bubble shown while
 // selected). Animator triggers: "Wiggle", "Pop", "Shuffle".
 
+#include <functional>
 #include <string>
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Math.h"
 #include "engine/scene/input/PointerEvents.h"
 
-class InterfaceMgr;
 namespace engine {
 class HitArea;
 }
@@ -24,6 +24,13 @@ public:
     int _slot = 0;          // the slot it occupies (changes on shuffle)
     bool _wasDown = false;  // input was enabled during the current press
     bool _inside = false;   // the pointer is inside the hit area
+
+    // What the letter reports. Each may be empty.
+    struct Signals {
+        std::function<void(Letter&)> entered, exited;
+        std::function<void()> released;  // the press ended
+    };
+    void Bind(Signals signals) { _signals = std::move(signals); }
 
     bool inputEnabled() const { return _inputEnabled; }
     void setInputEnabled(bool on) { _inputEnabled = on; }
@@ -47,10 +54,9 @@ protected:
     void update() override;
 
 private:
-    InterfaceMgr* interfaceMgr() const;
     bool _inputEnabled = false;
     bool _darkMode = false;
-    mutable InterfaceMgr* _interfaceMgr = nullptr;
+    Signals _signals;
 };
 
 // Letters — on the wheel: a press anywhere on it enables input on every

@@ -1,13 +1,16 @@
 #include "puzzle/PuzzleComponents.h"
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
 #include "engine/scene/layout/ComponentRegistry.h"
 #include "engine/scene/layout/Props.h"
+#include "engine/scene/ui/Button.h"
 #include "puzzle/BoardMgr.h"
 #include "puzzle/BonusWordsButton.h"
 #include "puzzle/CanvasFlow.h"
 #include "puzzle/DailyButton.h"
 #include "puzzle/EffectVariables.h"
+#include "puzzle/HomeButton.h"
 #include "puzzle/InterfaceMgr.h"
 #include "puzzle/Letter.h"
 #include "puzzle/NextButton.h"
@@ -102,7 +105,11 @@ void registerAll() {
     plain<DailyButton>("DailyButton");
     plain<DailyHeader>("DailyHeader");
     plain<ResultsPresenter>("ResultsPresenter");
+    ComponentRegistry::add("HomeButton", [](GameObject& o, Props& p, BuildContext&) {
+        o.addComponent<HomeButton>().onResultsScreen = p.boolean("onResultsScreen", true);
+    });
 }
+
 
 } // namespace
 
@@ -112,4 +119,19 @@ void RegisterPuzzleComponents() {
     done = true;
     engine::registerEngineWidgets();
     registerAll();
+}
+
+int InstallPuzzle(engine::World& world) {
+    int added = 0;
+    // The puzzle header's home button and the results screen's.
+    if (GameObject* puzzle = world.find("Puzzle")) {
+        if (GameObject* o = puzzle->find("ImageSafeScreen/PanelPlayArea/Header/Header_Left/Back/BackButton");
+            o && o->getComponent<engine::Button>())
+            o->ensureComponent<HomeButton>(&added).onResultsScreen = false;
+        if (GameObject* results = puzzle->find("ImageSafeScreen/PanelResultsArea")) {
+            if (GameObject* o = results->findInDescendants("HomeButton"); o && o->getComponent<engine::Button>())
+                o->ensureComponent<HomeButton>(&added).onResultsScreen = true;
+        }
+    }
+    return added;
 }

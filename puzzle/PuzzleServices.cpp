@@ -37,6 +37,11 @@ void PuzzleServices::WriteEvent(const std::string& name, const Pellix::Document&
     g_services->logStream->WriteEvent(name, fields);
 }
 
+void PuzzleServices::WriteEvent(const std::string& name) {
+    if (!g_services || !g_services->logStream) return;
+    g_services->logStream->WriteEvent(name);
+}
+
 void PuzzleServices::Sound(Audio::Event e) { Sound(e, Pellix::Audio::EventParams{}); }
 
 void PuzzleServices::Sound(Audio::Event e, const Pellix::Audio::EventParams& params) {

@@ -59,6 +59,7 @@ struct PuzzleServices {
 
     // Writes a telemetry event when a stream is installed.
     static void WriteEvent(const std::string& name, const Pellix::Document& fields);
+    static void WriteEvent(const std::string& name);  // without fields
     // Plays a sound event (nothing happens before audio has started).
     static void Sound(Audio::Event e);
     static void Sound(Audio::Event e, const Pellix::Audio::EventParams& params);

@@ -1,6 +1,7 @@
 #include "puzzle/SetBackgroundImage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -81,17 +82,46 @@ void SetBackgroundImage::show(const std::string& background) {
 }
 
 void SetBackgroundImage::update() {
-    // Cover the parent with the picture's aspect, centred.
+    // The picture at the window's height, centred. A window wider than the
+    // picture shows it again on each side, mirrored, so the scenery runs on
+    // without a seam and nothing of the portrait picture is cut away.
     auto* im = gameObject().getComponent<engine::Image>();
     engine::GameObject* parent = gameObject().parent();
     if (!im || !im->sprite() || !parent) return;
     engine::Vec2 ps = parent->rect().size();
     engine::Vec2 ss = im->sprite()->size();
     if (ps.x <= 0 || ps.y <= 0 || ss.x <= 0 || ss.y <= 0) return;
-    float k = std::max(ps.x / ss.x, ps.y / ss.y);
+    float k = ps.y / ss.y;
+    engine::Vec2 size = ss * k;
     auto& rt = gameObject().rect();
     rt.anchorMin = rt.anchorMax = {0.5f, 0.5f};
     rt.pivot = {0.5f, 0.5f};
     rt.anchoredPosition = {0, 0};
-    rt.sizeDelta = ss * k;
+    rt.sizeDelta = size;
+    int perSide = size.x < ps.x ? static_cast<int>(std::ceil((ps.x - size.x) * 0.5f / size.x - 1e-4f)) : 0;
+    placeMirrors(perSide, size, im->sprite());
+}
+
+void SetBackgroundImage::placeMirrors(int perSide, engine::Vec2 size, const std::shared_ptr<engine::Sprite>& sprite) {
+    while (static_cast<int>(_mirrors.size()) < perSide * 2) {
+        engine::GameObject* m = gameObject().createChild("Mirror" + std::to_string(_mirrors.size()));
+        m->addComponent<engine::Image>().setRaycastTarget(false);
+        _mirrors.emplace_back(m);
+    }
+    for (size_t i = 0; i < _mirrors.size(); ++i) {
+        engine::GameObject* m = _mirrors[i].get();
+        if (!m) continue;
+        const int n = static_cast<int>(i / 2) + 1;  // tiles from the middle
+        const bool on = n <= perSide;
+        m->setActive(on);
+        if (!on) continue;
+        auto& img = m->requireComponent<engine::Image>();
+        if (img.sprite() != sprite) img.setSprite(sprite);
+        auto& rt = m->rect();
+        rt.anchorMin = rt.anchorMax = {0.5f, 0.5f};
+        rt.pivot = {0.5f, 0.5f};
+        rt.sizeDelta = size;
+        rt.anchoredPosition = {(i % 2 ? 1.f : -1.f) * n * size.x, 0};
+        rt.scale = {n % 2 ? -1.f : 1.f, 1.f};
+    }
 }

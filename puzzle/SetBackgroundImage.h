@@ -2,8 +2,8 @@
 // SetBackgroundImage — the region background behind every screen (a
 // component of the background picture). When it starts and at every puzzle
 // load it shows the background of the campaign's current region, read from
-// the packaged "art/backgrounds/" folder, scaled to cover the screen with
-// its centre kept.
+// the packaged "art/backgrounds/" folder at the screen's height, centred,
+// with mirrored copies filling the sides of a window wider than it.
 //
 // A region names its picture by file ("meadow.svg"). A name without
 // artwork of its own falls back to the same name as SVG, then to the
@@ -11,10 +11,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/scene/Component.h"
+#include "engine/scene/Math.h"
+#include "engine/scene/Ref.h"
 
 namespace engine {
+class GameObject;
 class Sprite;
 }
 
@@ -37,6 +41,8 @@ protected:
 
 private:
     void show(const std::string& background);
+    void placeMirrors(int perSide, engine::Vec2 size, const std::shared_ptr<engine::Sprite>& sprite);
     std::string _shown;
+    std::vector<engine::Ref<engine::GameObject>> _mirrors;  // left, right, left, right... from the middle
     bool _subscribed = false;
 };

@@ -1,21 +1,18 @@
 #include "ui/GoldCounter.h"
 
 #include "account/AccountManager.h"
-#include "app/DravoApp.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/ui/Text.h"
 #include "engine/time/Time.h"
 #include "ui/FlyingGold.h"
+#include "ui/UiServices.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-Pellix::AccountManager* account() {
-    auto* app = Pellix::DravoApp::Instance();
-    return app && app->Account().IsLoaded() ? &app->Account() : nullptr;
-}
+Pellix::AccountManager* account() { return UiServices::LoadedAccount(); }
 
 double gold() {
     auto* acc = account();

@@ -1,31 +1,28 @@
 #include "ui/SettingsPopupWindow.h"
 
 #include "account/AccountManager.h"
-#include "app/DravoApp.h"
 #include "audio/content/Main.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/ui/Text.h"
 #include "engine/scene/ui/Toggle.h"
+#include "ui/UiServices.h"
 
 #include <string>
 
 namespace {
 
-Pellix::AccountManager* account() {
-    auto* app = Pellix::DravoApp::Instance();
-    return app ? &app->Account() : nullptr;
-}
+Pellix::AccountManager* account() { return UiServices::LoadedAccount(); }
 
 int accountInt(const char* key, int def) {
     auto* acc = account();
-    return acc && acc->IsLoaded() ? acc->GetValue<int>(key, def) : def;
+    return acc ? acc->GetValue<int>(key, def) : def;
 }
 
 // The audio root fades the channel and stores the choice; the choice is
 // stored here as well when no audio root runs or it did not store it.
 void storeChoice(const char* key, bool on) {
     auto* acc = account();
-    if (!acc || !acc->IsLoaded()) return;
+    if (!acc) return;
     int want = on ? 1 : 0;
     if (acc->GetValue(key).isNull() || acc->GetValue<int>(key, 1) != want) acc->SetValue(key, want, nullptr);
 }
@@ -44,13 +41,13 @@ void SettingsPopupWindow::start() {
     }
     if (auto* t = accountIDText.get()) {
         auto* acc = account();
-        std::string id = acc && acc->IsLoaded() ? acc->AccountID().value_or("") : "";
+        std::string id = acc ? acc->AccountID().value_or("") : "";
         t->setText(id.substr(0, std::min(id.size(), ACCOUNT_ID_CHARS)));
     }
     if (auto* t = clientVersionText.get())
-        if (auto* app = Pellix::DravoApp::Instance()) t->setText(std::to_string(app->CLIENT_VERSION()));
+        if (auto* services = UiServices::Get()) t->setText(std::to_string(services->clientVersion));
     RefreshSubscriptionText();
-    if (auto* acc = account(); acc && acc->IsLoaded())
+    if (auto* acc = account())
         _subscriptionWatcher = acc->watch<int>(SUBSCRIPTION_KEY,
             Pellix::Callback<const Pellix::AccountModification<int>&>(
                 this, &_subscriptionWatcher, [this](const Pellix::AccountModification<int>&) { RefreshSubscriptionText(); }));

@@ -4,7 +4,6 @@
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/CanvasGroup.h"
 #include "engine/scene/ui/Text.h"
-#include "ui/ToastMgr.h"
 
 #include <cmath>
 
@@ -79,5 +78,5 @@ void Toast::Reset() {
 }
 
 void Toast::OnClicked() {
-    if (auto* m = manager.get()) m->DismissToast();
+    if (tapped) tapped();
 }

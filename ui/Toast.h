@@ -1,12 +1,13 @@
 #pragma once
 // Toast — the toast view: a panel with a title and a body text, faded as a
-// whole. ToastMgr drives it; a tap on the panel asks the manager to dismiss
-// the toast.
+// whole. ToastMgr drives it; a tap on the panel is reported through
+// `tapped` (the manager dismisses the toast).
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "ui/ButtonBinding.h"
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -15,8 +16,6 @@ class CanvasGroup;
 class Text;
 } // namespace engine
 
-class ToastMgr;
-
 class Toast : public engine::Component {
 public:
     engine::Ref<engine::Text> _title;
@@ -24,7 +23,8 @@ public:
     engine::Ref<engine::CanvasGroup> _canvasGroup;
     // The part that takes the tap (the panel).
     engine::Ref<engine::Button> tapButton;
-    engine::Ref<ToastMgr> manager;
+    // Set by whoever shows the toast: called on a tap on the panel.
+    std::function<void()> tapped;
 
     // Last among the canvas's children, under it, keeping its local layout.
     void Initialize(engine::Canvas* parentCanvas);

@@ -17,7 +17,10 @@ void ToastMgr::start() {
         world().destroy(view);
         throw std::logic_error("toast template '" + toastTemplate + "' has no Toast on its root");
     }
-    toast->manager = this;
+    engine::Ref<ToastMgr> self(this);
+    toast->tapped = [self] {
+        if (ToastMgr* m = self.get()) m->DismissToast();
+    };
     _toast = toast;
     PopupManager* pm = PopupManager::Current();
     toast->Initialize(pm ? pm->PopupCanvas() : nullptr);

@@ -8,12 +8,10 @@
 #include "engine/scene/ui/CanvasGroup.h"
 #include "engine/scene/ui/Text.h"
 #include "engine/scene/ui/Toggle.h"
-#include "ui/BackButtonMgr.h"
 #include "ui/CoinFlightState.h"
 #include "ui/ConfirmCancelPopup.h"
 #include "ui/FlyingGold.h"
 #include "ui/GoldCounter.h"
-#include "ui/HomeButton.h"
 #include "ui/PopupButton.h"
 #include "ui/PopupManager.h"
 #include "ui/PrivacyPolicy.h"
@@ -59,7 +57,6 @@ void registerAll() {
         auto& pm = o.addComponent<PopupManager>();
         pm.confirmCancelTemplate = p.string("confirmCancelTemplate", pm.confirmCancelTemplate);
     });
-    ComponentRegistry::add("BackButtonMgr", [](GameObject& o, Props&, BuildContext&) { o.addComponent<BackButtonMgr>(); });
     ComponentRegistry::add("ToastMgr", [](GameObject& o, Props& p, BuildContext&) {
         auto& tm = o.addComponent<ToastMgr>();
         tm.toastTemplate = p.string("toast", tm.toastTemplate);
@@ -101,9 +98,6 @@ void registerAll() {
         b.popupTemplate = p.string("popup", "");
         if (b.popupTemplate.empty()) p.fail("popup", "a popup button needs the name of its popup template");
     });
-    ComponentRegistry::add("HomeButton", [](GameObject& o, Props& p, BuildContext&) {
-        o.addComponent<HomeButton>().onResultsScreen = p.boolean("onResultsScreen", true);
-    });
     ComponentRegistry::add("FlyingGold", [](GameObject& o, Props& p, BuildContext&) {
         auto& fg = o.addComponent<FlyingGold>();
         fg.coinTemplate = p.string("coin", fg.coinTemplate);
@@ -118,13 +112,6 @@ void registerAll() {
     ComponentRegistry::add("ManageMyData", [](GameObject& o, Props&, BuildContext&) { o.addComponent<ManageMyData>(); });
 }
 
-template <class T>
-T* ensure(GameObject* o, int& added) {
-    if (!o) return nullptr;
-    if (auto* c = o->getComponent<T>()) return c;
-    ++added;
-    return &o->addComponent<T>();
-}
 
 } // namespace
 
@@ -137,25 +124,15 @@ void RegisterUiComponents() {
 
 int InstallUi(engine::World& world) {
     int added = 0;
-    // The puzzle header's home button and the results screen's.
-    if (GameObject* puzzle = world.find("Puzzle")) {
-        if (GameObject* o = puzzle->find("ImageSafeScreen/PanelPlayArea/Header/Header_Left/Back/BackButton");
-            o && o->getComponent<engine::Button>())
-            if (auto* h = ensure<HomeButton>(o, added)) h->onResultsScreen = false;
-        if (GameObject* results = puzzle->find("ImageSafeScreen/PanelResultsArea")) {
-            if (GameObject* o = results->findInDescendants("HomeButton"); o && o->getComponent<engine::Button>())
-                if (auto* h = ensure<HomeButton>(o, added)) h->onResultsScreen = true;
-        }
-    }
     // The title screen's settings button opens the settings popup.
     if (GameObject* o = world.find("SettingsButton"); o && o->getComponent<engine::Button>()) {
-        auto* b = ensure<PopupButton>(o, added);
-        if (b->popupTemplate.empty()) b->popupTemplate = "SettingsPopup";
+        auto& b = o->ensureComponent<PopupButton>(&added);
+        if (b.popupTemplate.empty()) b.popupTemplate = "SettingsPopup";
     }
     // Every shop button's gold counter.
     std::vector<GameObject*> counters;
     ScreenSpace::FindAll(world, FlyingGold::TARGET_OBJECT, "GoldText", counters);
     for (GameObject* o : counters)
-        if (o->getComponent<engine::Text>()) ensure<GoldCounter>(o, added);
+        if (o->getComponent<engine::Text>()) o->ensureComponent<GoldCounter>(&added);
     return added;
 }

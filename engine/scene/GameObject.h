@@ -99,6 +99,12 @@ public:
                 if (auto* t = dynamic_cast<T*>(c.get())) return t;
         return nullptr;
     }
+    // The object's T; a new one when it has none (then `*added` counts it).
+    template <class T> T& ensureComponent(int* added = nullptr) {
+        if (auto* t = getComponent<T>()) return *t;
+        if (added) ++*added;
+        return addComponent<T>();
+    }
     // Like getComponent, but throws std::logic_error naming the object.
     template <class T> T& requireComponent() const {
         if (auto* t = getComponent<T>()) return *t;

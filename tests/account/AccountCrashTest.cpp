@@ -1,8 +1,8 @@
 // The account survives the game being killed at any moment.
 //
-// A child process loads the account and performs an endless stream of
-// writes; the parent kills it with SIGKILL after a short random delay, two
-// hundred times in a row, each child continuing the account the previous one
+// A child process loads the account and performs a stream of writes; the
+// parent kills it with SIGKILL at a random moment among them, two hundred
+// times in a row, each child continuing the account the previous one
 // left. After every kill a fresh store must load a valid document whose
 // values are those after the last write the child reported complete, or after
 // the one that was under way, and an unsynced list that agrees with it. It
@@ -14,14 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <iostream>
 #include <chrono>
-#include <csignal>
+#include <iostream>
 #include <random>
-#include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -29,11 +25,14 @@
 #include "account/AccountManager.h"
 #include "account/ReplacedFileCloser.h"
 #include "core/Convert.h"
+#include "tests/support/ForkedChild.h"
+#include "tests/support/TempDir.h"
 
 using Pellix::AccountManager;
 using Pellix::Convert;
 using Pellix::Document;
 using Pellix::Value;
+using engine::testing::ForkedChild;
 namespace fs = std::filesystem;
 
 namespace {
@@ -119,12 +118,9 @@ std::vector<std::pair<std::string, Value>> startingAccount() {
 
 constexpr long kMaxWritesPerChild = 250;
 
-struct Shared {
-    std::atomic<long> done;     // index of the last write the child completed, -1 for none
-    std::atomic<bool> started;  // the child has loaded the account and begins writing
-};
-
-[[noreturn]] void runChild(Shared* shared, std::uint64_t seed) {
+// Reports -1 once the account is loaded, then the index of each write as it
+// completes.
+[[noreturn]] void runChild(ForkedChild::Reporter& report, std::uint64_t seed) {
     // The child writes exactly as the game does, syncing and closing replaced
     // versions in the background. Its copies of those background threads may
     // have no thread behind them (fork copies only the calling thread); their
@@ -141,10 +137,10 @@ struct Shared {
         AccountManager m;
         m.Init(startingAccount, false);
         std::mt19937_64 rng(seed);
-        shared->started.store(true, std::memory_order_release);
+        report.send(-1L);
         for (long i = 0; i < kMaxWritesPerChild; ++i) {
             apply(m, nextOp(rng));
-            shared->done.store(i, std::memory_order_release);
+            report.send(i);
         }
         for (;;) ::pause();
     } catch (...) {
@@ -155,18 +151,12 @@ struct Shared {
 } // namespace
 
 TEST(AccountCrashTest, KilledAtRandomMomentsTheAccountIsAlwaysTheLastOrPreviousWrite) {
-    const fs::path dir = fs::temp_directory_path() / ("tesra-account-crash-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    engine::testing::TempDir temp("account-crash");
+    const fs::path& dir = temp.path();
     engine::Storage::setDataDir(dir);
     engine::ManualClock clock(1767225600.0);
     engine::ScopedClock useClock(clock);
     Pellix::Log::Hook previousHook = Pellix::Log::setHook([](Pellix::Log::Level, std::string_view) {});
-
-    auto* shared = static_cast<Shared*>(
-        ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(shared, MAP_FAILED);
-    new (shared) Shared{};
 
     Model model;
     model.now = static_cast<std::int64_t>(clock.wallClock());
@@ -184,25 +174,24 @@ TEST(AccountCrashTest, KilledAtRandomMomentsTheAccountIsAlwaysTheLastOrPreviousW
     int killedMidStream = 0, inFlightLanded = 0, ranOut = 0;
     for (int run = 0; run < 200; ++run) {
         const std::uint64_t seed = rng();
-        // The kill comes a random moment after the child starts writing, so
-        // that it lands among the writes however slow the start-up is.
-        const auto delay = std::chrono::microseconds(rng() % 4000);
-        shared->done.store(-1);
-        shared->started.store(false);
+        // The kill comes a random moment after a random number of completed
+        // writes (-1: right after the load), counted rather than timed, so
+        // that it lands among the writes however slow the machine is.
+        const long killAfter = static_cast<long>(rng() % 8) - 1;
+        const auto delay = std::chrono::microseconds(rng() % 1000);
         engine::AtomicFile::syncAll();  // no background job in flight while forking
         Pellix::ReplacedFileCloser::drain();
 
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) runChild(shared, seed);
-        for (int waited = 0; !shared->started.load(std::memory_order_acquire) && waited < 5000; ++waited)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        ForkedChild child([seed](ForkedChild::Reporter& report) { runChild(report, seed); });
+        long done = -2;
+        while (done < killAfter) {
+            std::optional<long> report = child.receive<long>();
+            ASSERT_TRUE(report) << "the child failed on its own, run " << run;
+            done = *report;
+        }
         std::this_thread::sleep_for(delay);
-        ::kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child failed on its own, run " << run;
-        const long last = shared->done.load(std::memory_order_acquire);
+        ASSERT_TRUE(child.kill().killed()) << "the child failed on its own, run " << run;
+        const long last = child.last<long>().value_or(done);
 
         // Replay the child's stream up to the write that may have been under way.
         std::mt19937_64 childRng(seed);
@@ -241,8 +230,6 @@ TEST(AccountCrashTest, KilledAtRandomMomentsTheAccountIsAlwaysTheLastOrPreviousW
               << " kills inside the stream; " << inFlightLanded << " kept the write that was under way; " << ranOut
               << " children finished their stream before the kill; " << leftovers << " temporary files left behind\n";
 
-    ::munmap(shared, sizeof(Shared));
     Pellix::Log::setHook(std::move(previousHook));
     engine::Storage::setDataDir({});
-    fs::remove_all(dir);
 }

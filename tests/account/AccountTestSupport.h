@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -19,6 +19,7 @@
 #include "core/Log.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Clock.h"
+#include "tests/support/TempDir.h"
 
 namespace accounttest {
 
@@ -34,10 +35,8 @@ protected:
     static constexpr double kNow = 1767225600.0;  // 2026-01-01 UTC
 
     void SetUp() override {
-        _dir = fs::temp_directory_path() / ("tesra-account-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(_dir);
-        fs::create_directories(_dir);
+        _temp = std::make_unique<engine::testing::TempDir>("account");
+        _dir = _temp->path();
         engine::Storage::setDataDir(_dir);
         engine::Clock::install(&clock);
         _previousHook = Pellix::Log::setHook([this](Pellix::Log::Level level, std::string_view line) {
@@ -50,7 +49,7 @@ protected:
         engine::AtomicFile::syncAll();
         Pellix::ReplacedFileCloser::drain();
         engine::Storage::setDataDir({});
-        fs::remove_all(_dir);
+        _temp.reset();
     }
 
     std::optional<std::string> file(const std::string& name) const {
@@ -58,9 +57,7 @@ protected:
         if (!in) return std::nullopt;
         return std::string((std::istreambuf_iterator<char>(in)), {});
     }
-    void writeFile(const std::string& name, const std::string& bytes) const {
-        std::ofstream(_dir / name, std::ios::binary) << bytes;
-    }
+    void writeFile(const std::string& name, const std::string& bytes) const { _temp->write(name, bytes); }
     std::vector<std::string> filesInDir() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(_dir)) names.push_back(e.path().filename().string());
@@ -76,6 +73,7 @@ protected:
     engine::ManualClock clock{kNow};
     std::vector<std::string> warnings;
     std::vector<std::string> debug;
+    std::unique_ptr<engine::testing::TempDir> _temp;
     fs::path _dir;
 
 private:

@@ -7,7 +7,7 @@
 #include "engine/time/Clock.h"
 #include "puzzle/BoardMgr.h"
 #include "puzzle/Tile.h"
-#include "ui/BackButtonMgr.h"
+#include "app/BackButtonMgr.h"
 
 #include <gtest/gtest.h>
 

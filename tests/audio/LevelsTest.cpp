@@ -5,6 +5,7 @@
 #include "engine/storage/Storage.h"
 
 #include "AudioRig.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,8 @@ TEST(Mixer, LinearControlsWriteDecibelsAndZeroClosesTheBus) {
 }
 
 TEST(Mixer, AMissingMixerOrBusWarnsAndLeavesItUnset) {
-    char tmpl[] = "/tmp/tesra-mixer-XXXXXX";
-    std::filesystem::path dir = ::mkdtemp(tmpl);
+    engine::testing::TempDir temp("mixer");
+    const std::filesystem::path& dir = temp.path();
     std::filesystem::create_directories(dir / "sounds");
     engine::Storage::setAssetsDir(dir);
     testing_audio::LogCapture log;
@@ -107,5 +108,4 @@ TEST(Mixer, AMissingMixerOrBusWarnsAndLeavesItUnset) {
     EXPECT_NEAR(partial.MasterVolumeDb(), -6.0206f, 1e-3f);
 
     engine::Storage::setAssetsDir({});
-    std::filesystem::remove_all(dir);
 }

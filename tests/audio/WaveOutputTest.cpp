@@ -3,6 +3,7 @@
 // it does not clip.
 #include "audio/content/Main.h"
 #include "engine/audio/OpenAlAudioDevice.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -20,8 +21,8 @@ using Audio::Event;
 using Audio::Params;
 
 TEST(WaveOutput, ScriptedPlayIsAudibleAndUnclipped) {
-    char tmpl[] = "/tmp/tesra-wave-XXXXXX";
-    fs::path dir = ::mkdtemp(tmpl);
+    engine::testing::TempDir temp("wave");
+    const fs::path& dir = temp.path();
     const fs::path wav = dir / "out.wav";
     {
         std::ofstream conf(dir / "alsoft.conf");
@@ -86,7 +87,6 @@ TEST(WaveOutput, ScriptedPlayIsAudibleAndUnclipped) {
     sf_close(f);
     // TESRA_WAVE_OUT=<file> keeps the recording, to listen to it.
     if (const char* keep = std::getenv("TESRA_WAVE_OUT")) fs::copy_file(wav, keep, fs::copy_options::overwrite_existing);
-    fs::remove_all(dir);
 
     double sum = 0;
     float peak = 0;

@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
+#include <memory>
 #include <unistd.h>
 
 #include "core/Errors.h"
 #include "core/UserJson.h"
 #include "engine/storage/Preferences.h"
 #include "engine/storage/Storage.h"
+#include "tests/support/ForkedChild.h"
+#include "tests/support/TempDir.h"
 
 using Pellix::LocalStorage;
 namespace fs = std::filesystem;
@@ -21,10 +22,8 @@ namespace {
 class LocalStorageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        _dir = fs::temp_directory_path() / ("tesra-core-ls-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(_dir);
-        fs::create_directories(_dir);
+        _temp = std::make_unique<engine::testing::TempDir>("core-ls");
+        _dir = _temp->path();
         engine::Storage::setDataDir(_dir);
         engine::Preferences::reload();
     }
@@ -32,11 +31,10 @@ protected:
         engine::AtomicFile::syncAll();
         engine::Storage::setDataDir({});
         engine::Preferences::reload();
-        fs::remove_all(_dir);
+        _temp.reset();
     }
-    void writeRaw(const std::string& name, const std::string& bytes) {
-        std::ofstream(_dir / name, std::ios::binary) << bytes;
-    }
+    void writeRaw(const std::string& name, const std::string& bytes) { _temp->write(name, bytes); }
+    std::unique_ptr<engine::testing::TempDir> _temp;
     fs::path _dir;
 };
 
@@ -144,27 +142,14 @@ TEST_F(LocalStorageTest, CorruptPreferencesFileReadsAsEmpty) {
 TEST_F(LocalStorageTest, WritesSurviveSigkillRightAfterReturning) {
     LocalStorage::SavePreferenceString("before", "1");
     engine::AtomicFile::syncAll();  // no sync job in flight while forking
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::close(fds[0]);
+    engine::testing::ForkedChild child([](engine::testing::ForkedChild::Reporter& r) {
         LocalStorage::SavePreferenceString("subscriptionPopupCounter", "42");
         LocalStorage::SaveFileData("Account", R"({"funds":{"gold":325}})");
-        const char ok = 'k';
-        (void)!::write(fds[1], &ok, 1);
+        r.send('k');
         for (;;) ::pause();
-    }
-    ::close(fds[1]);
-    char got = 0;
-    ASSERT_EQ(::read(fds[0], &got, 1), 1);
-    ::close(fds[0]);
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    });
+    ASSERT_EQ(child.receive<char>(), 'k');
+    EXPECT_TRUE(child.kill().killed());
 
     engine::Preferences::reload();
     EXPECT_EQ(LocalStorage::GetPreferenceString("subscriptionPopupCounter"), "42");
@@ -203,8 +188,8 @@ TEST_F(LocalStorageTest, ImagesRoundTripAsPng) {
 }
 
 TEST(UserJson, StartsEmptyAndLoadsThePackagedSettings) {
-    const fs::path dir = fs::temp_directory_path() / ("tesra-core-user-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    engine::testing::TempDir temp("core-user");
+    const fs::path& dir = temp.path();
     engine::Storage::setAssetsDir(dir);
     Pellix::UserJson settings;
     EXPECT_TRUE(settings.isEmpty());
@@ -216,5 +201,4 @@ TEST(UserJson, StartsEmptyAndLoadsThePackagedSettings) {
     EXPECT_TRUE(settings.getValue<bool>("musicOff", false));
     EXPECT_EQ(settings.getValue("epnsIP", ""), "http://127.0.0.1:1");
     engine::Storage::setAssetsDir({});
-    fs::remove_all(dir);
 }

@@ -1,5 +1,6 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/ClipRequest.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -15,14 +16,7 @@ using engine::ClipLoader;
 
 namespace {
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/tesra-clip-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using engine::testing::TempDir;
 
 // Writes a sine of the given frequency through libsndfile.
 void writeTone(const fs::path& p, int format, int channels, int rate, double seconds, double freq) {
@@ -44,7 +38,7 @@ void writeTone(const fs::path& p, int format, int channels, int rate, double sec
 } // namespace
 
 TEST(AudioClip, DecodesWavAndOggAndMixesDownSurround) {
-    TempDir dir;
+    TempDir dir("clip");
     struct Case {
         const char* file;
         int format;
@@ -57,9 +51,9 @@ TEST(AudioClip, DecodesWavAndOggAndMixesDownSurround) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        writeTone(dir.path / c.file, c.format, c.channels, 22050, 0.5, 440);
+        writeTone(dir.path() / c.file, c.format, c.channels, 22050, 0.5, 440);
         std::string err;
-        auto clip = AudioClip::decode(dir.path / c.file, "tone", &err);
+        auto clip = AudioClip::decode(dir.path() / c.file, "tone", &err);
         ASSERT_NE(clip, nullptr) << err;
         EXPECT_EQ(clip->channels(), c.expectChannels);
         EXPECT_EQ(clip->sampleRate(), 22050);
@@ -72,20 +66,20 @@ TEST(AudioClip, DecodesWavAndOggAndMixesDownSurround) {
 }
 
 TEST(AudioClip, MissingOrGarbageFileGivesNullWithReason) {
-    TempDir dir;
+    TempDir dir("clip");
     std::string err;
-    EXPECT_EQ(AudioClip::decode(dir.path / "absent.ogg", "x", &err), nullptr);
+    EXPECT_EQ(AudioClip::decode(dir.path() / "absent.ogg", "x", &err), nullptr);
     EXPECT_NE(err.find("absent.ogg"), std::string::npos);
-    std::ofstream(dir.path / "junk.ogg") << "not a sound at all";
-    EXPECT_EQ(AudioClip::decode(dir.path / "junk.ogg", "x", &err), nullptr);
+    std::ofstream(dir.path() / "junk.ogg") << "not a sound at all";
+    EXPECT_EQ(AudioClip::decode(dir.path() / "junk.ogg", "x", &err), nullptr);
 }
 
 TEST(ClipLoader, LoadsInTheBackgroundAndReportsFailures) {
-    TempDir dir;
-    writeTone(dir.path / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 0.25, 300);
+    TempDir dir("clip");
+    writeTone(dir.path() / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 0.25, 300);
     ClipLoader loader;
-    auto good = loader.load(dir.path / "a.wav", "a");
-    auto bad = loader.load(dir.path / "missing.wav", "missing");
+    auto good = loader.load(dir.path() / "a.wav", "a");
+    auto bad = loader.load(dir.path() / "missing.wav", "missing");
     loader.waitAll();
     ASSERT_TRUE(good->isDone());
     EXPECT_TRUE(good->isLoaded());
@@ -97,12 +91,12 @@ TEST(ClipLoader, LoadsInTheBackgroundAndReportsFailures) {
 }
 
 TEST(ClipLoader, ClosingAbandonsQueuedLoadsAsFailed) {
-    TempDir dir;
-    writeTone(dir.path / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 0.25, 300);
+    TempDir dir("clip");
+    writeTone(dir.path() / "a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, 0.25, 300);
     std::vector<std::shared_ptr<engine::ClipRequest>> reqs;
     {
         ClipLoader loader;
-        for (int i = 0; i < 50; ++i) reqs.push_back(loader.load(dir.path / "a.wav", "a"));
+        for (int i = 0; i < 50; ++i) reqs.push_back(loader.load(dir.path() / "a.wav", "a"));
     }
     for (auto& r : reqs) EXPECT_TRUE(r->isDone());  // none is left loading forever
 }

@@ -1,4 +1,5 @@
 #include "engine/gfx/Fonts.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,8 @@ using engine::gfx::fontPathUnder;
 namespace {
 
 struct FakeRoot {
-    fs::path path;
-    FakeRoot() {
-        char tmpl[] = "/tmp/tesra-fonts-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~FakeRoot() { fs::remove_all(path); }
+    engine::testing::TempDir dir{"fonts"};
+    fs::path path = dir.path();
     void add(const std::string& rel) {
         fs::create_directories((path / rel).parent_path());
         std::ofstream(path / rel) << "ttf";

@@ -1,4 +1,5 @@
 #include "engine/gfx/Svg.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +28,7 @@ constexpr const char* kTwoHalves = R"(<svg xmlns="http://www.w3.org/2000/svg" wi
   <rect x="2" y="0" width="2" height="2" fill="#c86432" fill-opacity="0.5"/>
 </svg>)";
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char tmpl[] = "/tmp/tesra-gfx-XXXXXX";
-        path = ::mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path write(const std::string& name, const std::string& text) const {
-        std::ofstream(path / name) << text;
-        return path / name;
-    }
-};
+using engine::testing::TempDir;
 
 } // namespace
 
@@ -94,14 +84,14 @@ TEST(RenderSvg, MissingSideComesFromTheDocumentAspect) {
 }
 
 TEST(RenderSvg, FileRendersLikeData) {
-    TempDir dir;
+    TempDir dir("gfx");
     const fs::path f = dir.write("halves.svg", kTwoHalves);
     EXPECT_EQ(renderSvgFile(f, 4, 2).argb, renderSvgData(kTwoHalves, 4, 2).argb);
 }
 
 TEST(RenderSvg, ErrorsNameTheFileAndLibrsvgsReason) {
-    TempDir dir;
-    const fs::path missing = dir.path / "nope.svg";
+    TempDir dir("gfx");
+    const fs::path missing = dir.path() / "nope.svg";
     const fs::path broken = dir.write("broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'><rect");
     for (const fs::path& f : {missing, broken}) {
         try {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/levelgen/BoardBuilder.h"
+#include "tools/levelgen/WorkerPool.h"
 
 namespace {
 
@@ -37,11 +38,14 @@ TEST(BoardBuilder, BoardsObeyEveryRuleAndReachTheWantedSize) {
 }
 
 TEST(BoardBuilder, TheSameSeedGivesTheSameBoardWithAnyNumberOfThreads) {
-    const auto one = BuildBoard(stareRequest(), 77, 1);
-    const auto three = BuildBoard(stareRequest(), 77, 3);
-    ASSERT_TRUE(one && three);
+    const auto one = BuildBoard(stareRequest(), 77);
+    WorkerPool pool(3);
+    const auto three = BuildBoard(stareRequest(), 77, &pool);
+    const auto again = BuildBoard(stareRequest(), 77, &pool); // the pool serves board after board
+    ASSERT_TRUE(one && three && again);
     EXPECT_EQ(one->words, three->words);
-    const auto other = BuildBoard(stareRequest(), 78, 1);
+    EXPECT_EQ(one->words, again->words);
+    const auto other = BuildBoard(stareRequest(), 78);
     ASSERT_TRUE(other);
     EXPECT_NE(describe(one->words), describe(other->words));
 }

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tools/levelgen/Lexicon.h"
 
 namespace {
@@ -26,7 +26,7 @@ TEST(Blocklist, ExactEntriesPrefixesAndComments) {
 }
 
 TEST(Lexicon, ScowlEntriesAreSortedIntoCommonAndBonus) {
-    TempDir dir;
+    engine::testing::TempDir dir("levelgen");
     std::filesystem::create_directories(dir.path() / "scowl");
     auto scowl = [&](const std::string& name, const std::string& text) {
         std::ofstream(dir.path() / "scowl" / name, std::ios::binary) << text;

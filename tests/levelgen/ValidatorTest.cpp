@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "tools/levelgen/Validator.h"
 
 namespace {
@@ -63,7 +63,7 @@ protected:
             if (f.find(piece) != std::string::npos) return true;
         return false;
     }
-    TempDir dir;
+    engine::testing::TempDir dir{"levelgen"};
     std::map<std::string, std::string> files;
 };
 

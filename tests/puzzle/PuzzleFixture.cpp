@@ -75,6 +75,7 @@ PuzzleGame::PuzzleGame(GameOptions o) {
     account.Init([defaults] { return defaults; }, false);
     account._markResolved();
 
+    levels.SetScreens(&screens);
     levels.BeginPlaylistsLoad();
     levels.LoadPlaylistText("Campaign", LevelMgr::CAMPAIGN_FILE,
                             o.campaign.empty() ? Packaged(LevelMgr::CAMPAIGN_FILE) : o.campaign, false, std::nullopt);
@@ -122,21 +123,7 @@ BoardMgr& PuzzleGame::board() { return world().require("Board").requireComponent
 InterfaceMgr& PuzzleGame::wheel() { return world().require("Interface").requireComponent<InterfaceMgr>(); }
 engine::Animator& PuzzleGame::canvas() { return world().require("CanvasMgr").requireComponent<engine::Animator>(); }
 
-std::vector<Letter*> PuzzleGame::slotsFor(const std::string& word) {
-    std::vector<Letter*> letters = wheel().ActiveLetters();
-    std::vector<Letter*> out;
-    for (char c : word) {
-        Letter* pick = nullptr;
-        for (Letter* l : letters)
-            if (l->GetLetterType() == std::string(1, c) && std::find(out.begin(), out.end(), l) == out.end()) {
-                pick = l;
-                break;
-            }
-        if (!pick) return {};
-        out.push_back(pick);
-    }
-    return out;
-}
+std::vector<Letter*> PuzzleGame::slotsFor(const std::string& word) { return wheel().SlotsFor(word); }
 
 std::vector<engine::Vec2> PuzzleGame::pathFor(const std::string& word) {
     std::vector<engine::Vec2> pts;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "account/AccountManager.h"
+#include "app/ScreenFlow.h"
 #include "account/ReplacedFileCloser.h"
 #include "audio/EventParams.h"
 #include "audio/content/Event.h"
@@ -91,6 +92,7 @@ public:
     LevelMgr levels;
     WordListMgr words;
     PlayerProgression progression;
+    ScreenFlow screens{progression, account};
     Pellix::EventBus<std::string> update;
     std::vector<std::pair<Audio::Event, Pellix::Audio::EventParams>> sounds;
     std::unique_ptr<engine::testing::Driver> driver;

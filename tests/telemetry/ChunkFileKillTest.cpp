@@ -4,30 +4,30 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <optional>
 
 #include "TelemetryTestSupport.h"
+#include "tests/support/ForkedChild.h"
+#include "tests/support/TempDir.h"
 #include "telemetry/Stream.h"
 
 using namespace Pellix::LogStream;
 using nlohmann::ordered_json;
+using engine::testing::ForkedChild;
 
 namespace {
 
-// Child: writes records 0, 1, 2… forever, reporting each index on `ack`
-// once its write has returned.
-[[noreturn]] void writeForever(const std::filesystem::path& root, int ack)
+// Child: writes records 0, 1, 2… forever, reporting each index once its
+// write has returned.
+[[noreturn]] void writeForever(const std::filesystem::path& root, ForkedChild::Reporter& ack)
 {
     Stream stream;
     stream.Configure("http://127.0.0.1:1/log", root);
     const std::string pad(300, 'p');
     for (std::uint32_t i = 0;; ++i) {
         stream.WriteEvent("FoundWord", {{"i", i}, {"pad", pad}});
-        if (::write(ack, &i, sizeof i) != static_cast<ssize_t>(sizeof i))
-            ::_exit(2);
+        ack.send(i);
     }
 }
 
@@ -35,27 +35,18 @@ namespace {
 
 TEST(ChunkFileKill, RecordsWrittenBeforeSigkillAreWholeLinesOnDisk)
 {
-    telemetry_test::ScratchDir dir;
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::close(fds[0]);
-        writeForever(dir.path(), fds[1]);
-    }
-    ::close(fds[1]);
+    engine::testing::TempDir dir("telemetry");
+    ForkedChild child([&](ForkedChild::Reporter& ack) { writeForever(dir.path(), ack); });
 
     // Let a few files' worth of records through (each file holds about 70),
     // then kill the child while it is in the middle of writing more.
     std::uint32_t lastAcked = 0;
-    for (int n = 0; n < 800; ++n)
-        ASSERT_EQ(::read(fds[0], &lastAcked, sizeof lastAcked), static_cast<ssize_t>(sizeof lastAcked));
-    ASSERT_EQ(::kill(pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    ::close(fds[0]);
+    for (int n = 0; n < 800; ++n) {
+        std::optional<std::uint32_t> acked = child.receive<std::uint32_t>();
+        ASSERT_TRUE(acked) << "the writer stopped after " << n << " records";
+        lastAcked = *acked;
+    }
+    ASSERT_TRUE(child.kill().killed());
 
     const std::deque<std::string> files = ChunkFileSystem::GetChunkFilepaths(dir.path(), "events");
     ASSERT_GE(files.size(), 5u);

@@ -10,6 +10,8 @@
 #include <system_error>
 
 #include "TelemetryTestSupport.h"
+#include "tests/support/ForkedChild.h"
+#include "tests/support/TempDir.h"
 #include "core/Errors.h"
 #include "engine/time/Clock.h"
 #include "telemetry/ChunkFileQueue.h"
@@ -35,7 +37,7 @@ class WriterTest : public ::testing::Test {
 protected:
     engine::ManualClock clock{static_cast<double>(T0)};
     engine::ScopedClock scoped{clock};
-    telemetry_test::ScratchDir dir;
+    engine::testing::TempDir dir{"telemetry"};
     ChunkFileQueue queue;
     ChunkFileMessageWriter writer{dir.path()};
 
@@ -119,7 +121,7 @@ TEST_F(WriterTest, ByteLimitIs51199)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("existing " + std::to_string(c.existing) + ", record " + std::to_string(c.record));
-        telemetry_test::ScratchDir local;
+        engine::testing::TempDir local("telemetry");
         ChunkFileQueue q;
         ChunkFileMessageWriter w(local.path());
         w.SetMessageQueue(&q);
@@ -198,7 +200,7 @@ TEST_F(WriterTest, FileClosedWhileBeingDestroyedStaysOnDiskUnqueued)
 
 TEST(ChunkFileWriterErrors, WritingWithoutBasenameFails)
 {
-    telemetry_test::ScratchDir dir;
+    engine::testing::TempDir dir("telemetry");
     ChunkFileMessageWriter w(dir.path());
     try {
         w.WriteMessage(ordered_json{{"n", 1}});
@@ -210,7 +212,7 @@ TEST(ChunkFileWriterErrors, WritingWithoutBasenameFails)
 
 TEST(ChunkFileWriterErrors, OpeningErrorsReachTheWriterOfTheRecord)
 {
-    telemetry_test::ScratchDir dir;
+    engine::testing::TempDir dir("telemetry");
     const fs::path notAFolder = dir.path() / "plain-file";
     telemetry_test::touch(notAFolder, "x");
     ChunkFileMessageWriter w(notAFolder);
@@ -227,12 +229,10 @@ TEST(ChunkFileWriterErrors, OpeningErrorsReachTheWriterOfTheRecord)
 TEST(ChunkFileWriterErrors, FailedWriteLeavesOnlyWholeLines)
 {
     // A file-size limit makes the kernel refuse the rest of a record.
-    telemetry_test::ScratchDir dir;
+    engine::testing::TempDir dir("telemetry");
     ChunkFileMessageWriter w(dir.path());
     w.SetBasename("events");
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    engine::testing::ForkedChild child([&](engine::testing::ForkedChild::Reporter&) {
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit lim{100, 100};
         ::setrlimit(RLIMIT_FSIZE, &lim);
@@ -244,10 +244,7 @@ TEST(ChunkFileWriterErrors, FailedWriteLeavesOnlyWholeLines)
             threw = true;
         }
         ::_exit(threw && w.BytesWritten() == 60 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    });
+    EXPECT_TRUE(child.wait().exitedWith(0));
     EXPECT_EQ(readAll(w.Filepath()), recordOfBytes(60).dump() + "\n");
 }

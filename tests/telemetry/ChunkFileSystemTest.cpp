@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TelemetryTestSupport.h"
+#include "tests/support/TempDir.h"
 #include "engine/time/Clock.h"
 
 using namespace Pellix::LogStream;
@@ -18,7 +19,7 @@ class ChunkFileSystemTest : public ::testing::Test {
 protected:
     engine::ManualClock clock{static_cast<double>(T0)};
     engine::ScopedClock scoped{clock};
-    telemetry_test::ScratchDir dir;
+    engine::testing::TempDir dir{"telemetry"};
 
     std::string pathAt(std::int64_t t, const std::string& basename = "events") const
     {
@@ -99,7 +100,7 @@ TEST_F(ChunkFileSystemTest, NewNamesNeverReuseAClaimedOrExistingName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        telemetry_test::ScratchDir local;
+        engine::testing::TempDir local("telemetry");
         auto at = [&](std::int64_t t) { return (local.path() / ChunkFileMessageWriter::FileName("events", t)).string(); };
         for (std::int64_t t : c.onDisk)
             telemetry_test::touch(at(t), "{\"old\":1}\n");

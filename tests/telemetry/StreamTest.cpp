@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "TelemetryTestSupport.h"
+#include "tests/support/TempDir.h"
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "engine/time/Clock.h"
@@ -29,7 +30,7 @@ class StreamTest : public ::testing::Test {
 protected:
     engine::ManualClock clock{static_cast<double>(T0) + 0.25};
     engine::ScopedClock scoped{clock};
-    telemetry_test::ScratchDir dir;
+    engine::testing::TempDir dir{"telemetry"};
     std::string accountId = "acc-1";
     std::string country = "US";
     Stream stream;
@@ -173,7 +174,7 @@ TEST_F(StreamTest, ForegroundIdRotatesBootIdStays)
 
 TEST_F(StreamTest, SecondConfigureChangesNothing)
 {
-    telemetry_test::ScratchDir other;
+    engine::testing::TempDir other("telemetry");
     const std::string fg = stream.ForegroundID();
     stream.Configure("http://127.0.0.1:2/other", other.path());
     EXPECT_EQ(stream.ForegroundID(), fg);

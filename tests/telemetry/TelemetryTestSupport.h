@@ -1,40 +1,15 @@
 #pragma once
-// Shared helpers of the telemetry tests: a scratch folder and file reads.
+// Shared helpers of the telemetry tests: file reads and writes.
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace telemetry_test {
 
 namespace fs = std::filesystem;
-
-// A fresh folder, removed with everything in it at the end of the scope.
-class ScratchDir {
-public:
-    ScratchDir()
-    {
-        std::string tmpl = (fs::temp_directory_path() / "tesra-telemetry-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr)
-            throw std::system_error(errno, std::generic_category(), "mkdtemp");
-        _path = tmpl;
-    }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        fs::remove_all(_path, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return _path; }
-
-private:
-    fs::path _path;
-};
 
 inline std::string readAll(const fs::path& p)
 {

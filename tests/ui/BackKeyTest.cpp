@@ -4,7 +4,7 @@
 
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/CanvasGroup.h"
-#include "ui/BackButtonMgr.h"
+#include "app/BackButtonMgr.h"
 #include "ui/ConfirmCancelPopup.h"
 
 namespace uitest {

@@ -2,6 +2,8 @@
 
 #include "UiFixture.h"
 
+#include "ui/UiComponents.h"
+
 #include "engine/scene/anim/Animator.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Image.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include "puzzle/PuzzleComponents.h"
-#include "puzzle/PuzzleServices.h"
+#include "ui/UiComponents.h"
 
 namespace uitest {
 
@@ -17,28 +17,13 @@ class GameScreens : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        GameApp& app = *GameApp::Instance();
-        PuzzleServices services;
-        services.account = &app.Account();
-        services.levelMgr = &app.LevelMgr;
-        services.wordList = &app.WordListMgr;
-        services.progression = &app.PlayerProgression;
-        services.logStream = &app.LogStream();
-        services.updateEvent = &app.updateEvent();
-        services.clientVersion = app.CLIENT_VERSION();
-        PuzzleServices::Install(std::move(services));
-        RegisterPuzzleComponents();
         world().loadLayout("main");
         engine::GameObject& canvas = world().require("CanvasMgr");
         world().loadLayout("title", &canvas);
         world().loadLayout("puzzle", &canvas);
         world().require("CanvasMgr/Loading").setActive(false);
-        installed = InstallUi(world());
+        installed = InstallPuzzle(world()) + InstallUi(world());
         d().frame();
-    }
-    void TearDown() override {
-        UiTest::TearDown();
-        PuzzleServices::Uninstall();
     }
     // Shows one screen and lets touches through the other, as the canvas's
     // transitions leave them.

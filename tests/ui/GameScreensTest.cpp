@@ -3,11 +3,11 @@
 #include "GameScreens.h"
 
 #include "engine/scene/ui/Text.h"
-#include "ui/BackButtonMgr.h"
+#include "app/BackButtonMgr.h"
 #include "ui/CoinFlightState.h"
 #include "ui/FlyingGold.h"
 #include "ui/GoldCounter.h"
-#include "ui/HomeButton.h"
+#include "puzzle/HomeButton.h"
 #include "ui/PopupButton.h"
 
 namespace uitest {

@@ -3,7 +3,7 @@
 #include "GameScreens.h"
 
 #include "engine/scene/anim/Animator.h"
-#include "ui/HomeButton.h"
+#include "puzzle/HomeButton.h"
 
 #include <fstream>
 #include <sstream>

@@ -3,6 +3,8 @@
 
 #include "UiFixture.h"
 
+#include "ui/UiComponents.h"
+
 #include "engine/scene/ui/Button.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Image.h"

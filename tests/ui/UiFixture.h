@@ -4,6 +4,7 @@
 // root whose starts can be read, and the popup layer (assets/layouts/popups.json).
 
 #include "app/GameApp.h"
+#include "app/SceneSetup.h"
 #include "audio/content/Main.h"
 #include "engine/audio/SilentAudioDevice.h"
 #include "engine/scene/GameObject.h"
@@ -14,7 +15,6 @@
 #include "tests/support/Driver.h"
 #include "ui/PopupManager.h"
 #include "ui/ToastMgr.h"
-#include "ui/UiComponents.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ struct SilentAudio {
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterUiComponents();
+        Tesra::RegisterGameComponents();
         dataDir = freshDataDir();
         engine::Storage::setDataDir(dataDir);
         driver = std::make_unique<engine::testing::Driver>();

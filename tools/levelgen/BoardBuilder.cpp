@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <set>
-#include <thread>
+#include <numeric>
+#include <span>
+
+#include "tools/levelgen/WorkerPool.h"
 
 namespace levelgen {
 
@@ -57,7 +59,10 @@ public:
         const int dr = d == Word::VERTICAL, dc = 1 - dr;
         for (int k = 0; k < static_cast<int>(w.size()); ++k) {
             const int r = r0 + dr * k, c = c0 + dc * k;
-            if (!_letter[r][c]) _cells[static_cast<size_t>(w[static_cast<size_t>(k)] - 'A')].push_back({r, c});
+            if (!_letter[r][c]) {
+                const size_t l = static_cast<size_t>(w[static_cast<size_t>(k)] - 'A');
+                _cells[l][_cellCount[l]++] = static_cast<uint16_t>(r * G + c);
+            }
             _letter[r][c] = w[static_cast<size_t>(k)];
             _dirs[r][c] = static_cast<char>(_dirs[r][c] | (1 << d));
             if (_empty) {
@@ -79,8 +84,10 @@ public:
         const int cols = std::max(_maxC, c0 + dc * (L - 1)) - std::min(_minC, c0) + 1;
         return rows * cols;
     }
-    const std::vector<std::pair<int, int>>& cellsWith(char letter) const {
-        return _cells[static_cast<size_t>(letter - 'A')];
+    // The cells holding `letter`, as row * G + column.
+    std::span<const uint16_t> cellsWith(char letter) const {
+        const size_t l = static_cast<size_t>(letter - 'A');
+        return {_cells[l].data(), _cellCount[l]};
     }
     int minR() const { return _minR; }
     int minC() const { return _minC; }
@@ -89,7 +96,10 @@ private:
     BoardLimits _limits;
     std::array<std::array<char, G>, G> _letter;
     std::array<std::array<char, G>, G> _dirs;
-    std::array<std::vector<std::pair<int, int>>, 26> _cells;
+    // A board has at most kMaxCells letters, so no letter is in more cells.
+    static constexpr size_t kMaxCells = 12 * 10;
+    std::array<std::array<uint16_t, kMaxCells>, 26> _cells;
+    std::array<size_t, 26> _cellCount{};
     bool _empty = true;
     int _minR = 0, _maxR = 0, _minC = 0, _maxC = 0;
 };
@@ -129,6 +139,8 @@ Attempt attempt(const BuildRequest& req, Rng& rng) {
     std::vector<char> done(cands.size(), 0);
     done[static_cast<size_t>(first)] = 1;
 
+    std::vector<uint32_t> tried(G * G * 2, 0);
+    uint32_t stamp = 0;
     bool progress = true;
     while (progress && static_cast<int>(out.placed.size()) < req.targetWords) {
         progress = false;
@@ -139,12 +151,18 @@ Attempt attempt(const BuildRequest& req, Rng& rng) {
             double bestScore = -1e9;
             int bestR = 0, bestC = 0, bestX = 0;
             Word::DIRECTION bestD = Word::HORIZONTAL;
-            std::set<std::tuple<int, int, int>> tried;
+            // Each start and direction is scored once per word: a cell of
+            // `tried` holds the number of the last word that tried it.
+            ++stamp;
             for (int i = 0; i < static_cast<int>(w.size()); ++i) {
-                for (const auto& [r, c] : grid.cellsWith(w[static_cast<size_t>(i)])) {
+                for (const uint16_t cell : grid.cellsWith(w[static_cast<size_t>(i)])) {
+                    const int r = cell / G, c = cell % G;
                     for (int d = 0; d < 2; ++d) {
                         const int sr = d == 1 ? r - i : r, sc = d == 1 ? c : c - i;
-                        if (!tried.insert({sr, sc, d}).second) continue;
+                        if (sr < 0 || sc < 0) continue; // off the working grid: check() refuses it too
+                        uint32_t& seen = tried[static_cast<size_t>((sr * G + sc) * 2 + d)];
+                        if (seen == stamp) continue;
+                        seen = stamp;
                         const auto dir = static_cast<Word::DIRECTION>(d);
                         const int x = grid.check(w, sr, sc, dir);
                         if (x < 1) continue;
@@ -191,38 +209,33 @@ std::optional<BuildResult> scoreAttempt(const BuildRequest& req, const Attempt& 
         if (x.StartPos() != y.StartPos()) return x.StartPos() < y.StartPos();
         return x.Direction() < y.Direction();
     });
-    // Belt and braces: the layout must pass the rules it was built for.
-    if (!CheckLevel(req.letters, r.words, req.limits).empty()) return std::nullopt;
     return r;
-}
-
-// The best of attempts [from, to); ties go to the earlier attempt.
-std::optional<BuildResult> bestOf(const BuildRequest& req, uint64_t seed, int from, int to) {
-    std::optional<BuildResult> best;
-    for (int a = from; a < to; ++a) {
-        Rng rng(Rng::derive(seed, "attempt", static_cast<uint64_t>(a)));
-        auto r = scoreAttempt(req, attempt(req, rng));
-        if (r && (!best || r->score > best->score)) best = std::move(r);
-    }
-    return best;
 }
 
 } // namespace
 
-std::optional<BuildResult> BuildBoard(const BuildRequest& req, uint64_t seed, int jobs) {
-    jobs = std::clamp(jobs, 1, std::max(1, req.attempts));
-    if (jobs == 1) return bestOf(req, seed, 0, req.attempts);
-    std::vector<std::optional<BuildResult>> results(static_cast<size_t>(jobs));
-    std::vector<std::thread> threads;
-    for (int j = 0; j < jobs; ++j) {
-        const int from = req.attempts * j / jobs, to = req.attempts * (j + 1) / jobs;
-        threads.emplace_back([&, j, from, to] { results[static_cast<size_t>(j)] = bestOf(req, seed, from, to); });
-    }
-    for (auto& t : threads) t.join();
-    std::optional<BuildResult> best;
-    for (auto& r : results) // in attempt order, so ties resolve as with one thread
-        if (r && (!best || r->score > best->score)) best = std::move(r);
-    return best;
+std::optional<BuildResult> BuildBoard(const BuildRequest& req, uint64_t seed, WorkerPool* pool) {
+    const int n = std::max(0, req.attempts);
+    std::vector<std::optional<BuildResult>> results(static_cast<size_t>(n));
+    auto run = [&](int a) {
+        Rng rng(Rng::derive(seed, "attempt", static_cast<uint64_t>(a)));
+        results[static_cast<size_t>(a)] = scoreAttempt(req, attempt(req, rng));
+    };
+    if (pool) pool->ForEach(n, run);
+    else
+        for (int a = 0; a < n; ++a) run(a);
+    // The best layout, ties to the earlier attempt. Belt and braces: it must
+    // pass the rules it was built for, else the next best is taken.
+    std::vector<int> order;
+    for (int a = 0; a < n; ++a)
+        if (results[static_cast<size_t>(a)]) order.push_back(a);
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+        return results[static_cast<size_t>(x)]->score > results[static_cast<size_t>(y)]->score;
+    });
+    for (int a : order)
+        if (CheckLevel(req.letters, results[static_cast<size_t>(a)]->words, req.limits).empty())
+            return std::move(results[static_cast<size_t>(a)]);
+    return std::nullopt;
 }
 
 } // namespace levelgen

@@ -40,8 +40,11 @@ struct BuildResult {
     double score = 0;
 };
 
+class WorkerPool;
+
 // Attempt a draws from Rng(Rng::derive(seed, "attempt", a)), so the result is
-// the same for any number of worker threads (`jobs`).
-std::optional<BuildResult> BuildBoard(const BuildRequest& request, uint64_t seed, int jobs = 1);
+// the same whether the attempts run on the calling thread alone (no pool) or
+// on any number of workers.
+std::optional<BuildResult> BuildBoard(const BuildRequest& request, uint64_t seed, WorkerPool* pool = nullptr);
 
 } // namespace levelgen

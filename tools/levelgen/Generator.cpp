@@ -8,6 +8,7 @@
 
 #include "tools/levelgen/BoardBuilder.h"
 #include "tools/levelgen/Rng.h"
+#include "tools/levelgen/WorkerPool.h"
 
 namespace levelgen {
 
@@ -49,9 +50,13 @@ public:
             keyed.push_back({key, static_cast<int>(i)});
         }
         std::sort(keyed.begin(), keyed.end());
-        for (const auto& k : keyed) _order.push_back(k.second);
+        for (const auto& k : keyed) {
+            _order.push_back(k.second);
+            _signature.push_back(Lexicon::SignatureCode(common[static_cast<size_t>(k.second)].text));
+        }
     }
     std::vector<int> _order;
+    std::vector<uint64_t> _signature; // the letter set of each seed in _order
     size_t _next = 0;
 };
 
@@ -61,7 +66,8 @@ struct LevelPlan {
 
 class Maker {
 public:
-    Maker(const Lexicon& lex, const GeneratorOptions& o) : _lex(lex), _o(o) {}
+    Maker(const Lexicon& lex, const GeneratorOptions& o)
+        : _failedAt(lex.Common().size(), 0), _lex(lex), _o(o), _pool(o.jobs) {}
 
     // One level for the plan, from the pool's next letter set that makes a
     // good board.
@@ -74,10 +80,10 @@ public:
             for (size_t p = pool._next; p < pool._order.size(); ++p) {
                 const int seedIdx = pool._order[p];
                 const auto& seedWord = common[static_cast<size_t>(seedIdx)];
-                const std::string sig = Lexicon::Signature(seedWord.text);
+                const uint64_t sig = pool._signature[p];
                 if (_used.count(sig)) continue;
-                const auto failed = _failedAt.find(seedIdx);
-                if (pass == 0 && failed != _failedAt.end() && failed->second <= plan.target) continue;
+                const int failed = _failedAt[static_cast<size_t>(seedIdx)];
+                if (pass == 0 && failed && failed <= plan.target) continue;
                 const std::vector<Candidate>& cached = candidates(seedIdx, plan.boardTier);
                 if (static_cast<int>(cached.size()) < need) continue;
                 std::vector<Candidate> cands = cached;
@@ -89,11 +95,11 @@ public:
                 req.targetWords = plan.target;
                 req.attempts = _o.attempts;
                 const uint64_t seed = Rng::derive(_o.seed, playlist + "/" + seedWord.text, static_cast<uint64_t>(index));
-                auto built = BuildBoard(req, seed, _o.jobs);
+                auto built = BuildBoard(req, seed, &_pool);
                 const int got = built ? static_cast<int>(built->words.size()) : 0;
                 if (!built || (pass == 0 && got < plan.target - 1)) {
                     // Not for this wish, nor for a bigger one later.
-                    auto& f = _failedAt[seedIdx];
+                    auto& f = _failedAt[static_cast<size_t>(seedIdx)];
                     f = f ? std::min(f, plan.target) : plan.target;
                     continue;
                 }
@@ -115,7 +121,16 @@ private:
     // The board words a letter set offers, with their preferences.
     const std::vector<Candidate>& candidates(int seedIdx, int boardTier) {
         auto& slot = _candidates[{seedIdx, boardTier}];
-        if (slot.computed) return slot.list;
+        if (!slot.computed) fill(slot, seedIdx, boardTier);
+        return slot.list;
+    }
+
+    struct CandidateList {
+        bool computed = false;
+        std::vector<Candidate> list;
+    };
+
+    void fill(CandidateList& slot, int seedIdx, int boardTier) const {
         slot.computed = true;
         const auto& common = _lex.Common();
         const auto& seedWord = common[static_cast<size_t>(seedIdx)];
@@ -133,15 +148,10 @@ private:
             if (lowerText.back() == 's' && texts.count(lowerText.substr(0, lowerText.size() - 1)))
                 c.preference -= 0.35;
         }
-        return slot.list;
     }
 
-    struct CandidateList {
-        bool computed = false;
-        std::vector<Candidate> list;
-    };
-    std::map<std::pair<int, int>, CandidateList> _candidates;
-    std::map<int, int> _failedAt; // seed word → smallest wish it could not meet
+    std::map<std::pair<int, int>, CandidateList> _candidates; // by (seed word, board tier)
+    std::vector<int> _failedAt; // by seed word: the smallest wish it could not meet, or 0
 
     // The wheel shuffles its letters anyway; the file keeps them in an order
     // that does not spell the answer.
@@ -154,7 +164,8 @@ private:
 
     const Lexicon& _lex;
     const GeneratorOptions& _o;
-    std::set<std::string> _used;
+    WorkerPool _pool; // for the whole run: every board's attempts share it
+    std::unordered_set<uint64_t> _used; // letter sets taken (Lexicon::SignatureCode)
 
 public:
     std::map<int, SeedPool> pools; // by (letters * 100 + seedTier)

@@ -32,6 +32,12 @@ std::set<std::string> readSet(const fs::path& file) {
 
 } // namespace
 
+uint64_t Lexicon::SignatureCode(std::string_view word) {
+    uint64_t code = 0;
+    for (const char c : Signature(word)) code = code << 5 | static_cast<uint64_t>(c - 'a' + 1);
+    return code;
+}
+
 bool Lexicon::IsWordShape(std::string_view w) {
     if (w.size() < 3 || w.size() > 7) return false;
     return std::all_of(w.begin(), w.end(), [](char c) { return c >= 'a' && c <= 'z'; });
@@ -125,24 +131,29 @@ Lexicon Lexicon::FromLists(std::vector<LexiconWord> common, std::vector<std::str
 void Lexicon::_index() {
     _bySignature.clear();
     for (size_t i = 0; i < _common.size(); ++i)
-        _bySignature[Signature(_common[i].text)].push_back(static_cast<int>(i));
+        _bySignature[SignatureCode(_common[i].text)].push_back(static_cast<int>(i));
 }
 
 std::vector<int> Lexicon::SubWords(std::string_view letters) const {
     const std::string sig = Signature(letters);
     const size_t n = sig.size();
-    std::set<std::string> seen;
-    std::vector<int> out;
-    // Every sub-multiset of 3 or more letters, each looked up once.
+    // Every sub-multiset of 3 or more letters, each looked up once: the
+    // letters are sorted, so equal sub-multisets have equal codes.
+    std::vector<uint64_t> subs;
+    subs.reserve(size_t{1} << n);
     for (uint32_t mask = 1; mask < (1u << n); ++mask) {
         if (__builtin_popcount(mask) < 3) continue;
-        std::string sub;
+        uint64_t code = 0;
         for (size_t i = 0; i < n; ++i)
-            if (mask & (1u << i)) sub += sig[i];
-        if (!seen.insert(sub).second) continue;
-        const auto it = _bySignature.find(sub);
-        if (it != _bySignature.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+            if (mask & (1u << i)) code = code << 5 | static_cast<uint64_t>(sig[i] - 'a' + 1);
+        subs.push_back(code);
     }
+    std::sort(subs.begin(), subs.end());
+    subs.erase(std::unique(subs.begin(), subs.end()), subs.end());
+    std::vector<int> out;
+    for (const uint64_t code : subs)
+        if (const auto it = _bySignature.find(code); it != _bySignature.end())
+            out.insert(out.end(), it->second.begin(), it->second.end());
     std::sort(out.begin(), out.end(), [&](int a, int b) {
         const auto& x = _common[static_cast<size_t>(a)].text;
         const auto& y = _common[static_cast<size_t>(b)].text;

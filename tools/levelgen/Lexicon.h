@@ -58,6 +58,8 @@ public:
     std::vector<int> SubWords(std::string_view letters) const;
 
     static std::string Signature(std::string_view word); // the letters, sorted
+    // The sorted letters (a-z) packed five bits each: one number per letter multiset.
+    static uint64_t SignatureCode(std::string_view word);
     static bool IsWordShape(std::string_view word);      // ^[a-z]{3,7}$
 
 private:
@@ -65,7 +67,7 @@ private:
 
     std::vector<LexiconWord> _common;
     std::vector<std::string> _bonus;
-    std::unordered_map<std::string, std::vector<int>> _bySignature;
+    std::unordered_map<uint64_t, std::vector<int>> _bySignature;
 };
 
 } // namespace levelgen

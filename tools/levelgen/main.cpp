@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     fs::path blocklist = toolDir / "blocklist.txt", noBoard = toolDir / "noboard.txt", themes = toolDir / "themes.json";
     LexiconOptions lex;
     GeneratorOptions gen;
-    gen.jobs = static_cast<int>(std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+    gen.jobs = static_cast<int>(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
     bool quiet = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];

@@ -103,7 +103,9 @@ void registerAll() {
         c.setSortingOrder(p.integer("sortingOrder", 0));
         c.setOverrideSorting(p.boolean("overrideSorting", false));
     });
-    ComponentRegistry::add("SafeArea", [](GameObject& o, Props&, BuildContext&) { o.addComponent<SafeArea>(); });
+    ComponentRegistry::add("SafeArea", [](GameObject& o, Props& p, BuildContext&) {
+        o.addComponent<SafeArea>().setMaxAspect(p.number("maxAspect", 0));
+    });
     ComponentRegistry::add("Mask", [](GameObject& o, Props&, BuildContext&) { o.addComponent<Mask>(); });
     ComponentRegistry::add("CanvasGroup", [](GameObject& o, Props& p, BuildContext&) {
         auto& g = o.addComponent<CanvasGroup>();

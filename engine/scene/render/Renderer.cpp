@@ -141,13 +141,25 @@ void Renderer::drawTexture(SDL_Texture* tex, const Rect& src, const Affine& m, c
     // the software renderer does much faster than triangles.
     bool wholeSrc = src.x == std::floor(src.x) && src.y == std::floor(src.y) && src.w == std::floor(src.w) &&
                     src.h == std::floor(src.h);
-    if (wholeSrc && m.axisAligned()) {
+    const bool mirrored = m.b == 0 && m.c == 0 && (m.a < 0 || m.d < 0) && m.a != 0 && m.d != 0;
+    if (wholeSrc && (m.axisAligned() || mirrored)) {
         SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
         SDL_SetTextureAlphaMod(tex, col.a);
         SDL_Rect s{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.w), static_cast<int>(src.h)};
-        Vec2 p = m.apply(l.min());
-        SDL_FRect d{p.x, p.y, l.w * m.a, l.h * m.d};
-        SDL_RenderCopyF(_sdl, tex, &s, &d);
+        // Edges on whole pixels, each rounded once: pieces that meet (a
+        // nine-slice) then meet exactly, where truncating x and width apart
+        // can leave a one-pixel gap between them.
+        // A negative scale (a picture turned over) is the same copy, flipped.
+        Vec2 p0 = m.apply(l.min()), p1 = m.apply(l.max());
+        float x0 = std::round(std::min(p0.x, p1.x)), y0 = std::round(std::min(p0.y, p1.y));
+        SDL_FRect d{x0, y0, std::round(std::max(p0.x, p1.x)) - x0, std::round(std::max(p0.y, p1.y)) - y0};
+        if (d.w <= 0 || d.h <= 0) return;
+        if (!mirrored) {
+            SDL_RenderCopyF(_sdl, tex, &s, &d);
+            return;
+        }
+        int flip = (m.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.d < 0 ? SDL_FLIP_VERTICAL : 0);
+        SDL_RenderCopyExF(_sdl, tex, &s, &d, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
         return;
     }
     int tw = 1, th = 1;

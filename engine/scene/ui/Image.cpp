@@ -160,6 +160,16 @@ void Image::drawSliced(Renderer& r, const Affine& m, const Rect& local, Color c,
     }
     float sx[4] = {0, std::round(_slice.left * k), std::round(tw - _slice.right * k), static_cast<float>(tw)};
     float sy[4] = {0, std::round(_slice.top * k), std::round(th - _slice.bottom * k), static_cast<float>(th)};
+    // A thin middle (pills) can round away at a small raster: keep one
+    // texture pixel of it, or the stretched middle is left out as a gap.
+    auto keepMiddle = [](float* v, float lo, float hi) {
+        if (v[2] - v[1] >= 1 || v[3] < 2) return;
+        float mid = std::floor((lo + hi) * 0.5f);
+        v[1] = std::clamp(mid, 0.f, v[3] - 1);
+        v[2] = v[1] + 1;
+    };
+    keepMiddle(sx, _slice.left * k, tw - _slice.right * k);
+    keepMiddle(sy, _slice.top * k, th - _slice.bottom * k);
     float dx[4] = {local.x, local.x + l, local.x + local.w - rr, local.x + local.w};
     float dy[4] = {local.y, local.y + t, local.y + local.h - b, local.y + local.h};
     // Pieces meet on whole window pixels: drawn separately, fractional edges

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-void SafeArea::beforeLayout(GameObject& self, const Rect&) {
+void SafeArea::beforeLayout(GameObject& self, const Rect& parentRect) {
     Vec2 screen = world().screenSize();
     Rect safe = world().safeArea();
     auto& rt = self.rect();
@@ -14,6 +14,10 @@ void SafeArea::beforeLayout(GameObject& self, const Rect&) {
     rt.anchorMax = {(safe.x + safe.w) / screen.x, (safe.y + safe.h) / screen.y};
     rt.sizeDelta = {0, 0};
     rt.anchoredPosition = {0, 0};
+    if (_maxAspect <= 0) return;
+    float w = parentRect.w * (rt.anchorMax.x - rt.anchorMin.x);
+    float h = parentRect.h * (rt.anchorMax.y - rt.anchorMin.y);
+    if (h > 0 && w > h * _maxAspect) rt.sizeDelta.x = h * _maxAspect - w;
 }
 
 } // namespace engine

@@ -1,4 +1,4 @@
-#include "ui/BackButtonMgr.h"
+#include "app/BackButtonMgr.h"
 
 #include "puzzle/InterfaceMgr.h"
 #include "puzzle/PlayButton.h"
@@ -8,8 +8,8 @@
 #include "engine/scene/SceneWarnings.h"
 #include "engine/scene/World.h"
 #include "engine/scene/ui/CanvasGroup.h"
+#include "puzzle/HomeButton.h"
 #include "ui/CoveringPanel.h"
-#include "ui/HomeButton.h"
 #include "ui/PopupManager.h"
 #include "ui/PopupWindow.h"
 #include "ui/ToastMgr.h"

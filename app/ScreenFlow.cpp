@@ -1,23 +1,16 @@
-// The level manager's screen flow: moving the one game screen between the
-// title screen, a puzzle and its results by setting the parameters of the
-// "CanvasMgr" animator, and telling the board and the wheel to load or leave
-// a puzzle. The animation calls back (through the puzzle screen's
-// CanvasFlow) when each screen has finished appearing.
-
-#include "content/LevelMgr.h"
+#include "app/ScreenFlow.h"
 
 #include "account/AccountManager.h"
+#include "content/LevelMgr.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/scene/anim/Animator.h"
-#include "engine/scene/ui/CanvasGroup.h"
 #include "engine/tasks/Task.h"
 #include "engine/tasks/TaskRunner.h"
 #include "puzzle/BoardMgr.h"
 #include "puzzle/CanvasFlow.h"
 #include "puzzle/InterfaceMgr.h"
 #include "puzzle/PlayerProgression.h"
-#include "puzzle/PuzzleServices.h"
 
 namespace {
 
@@ -50,10 +43,8 @@ T* component(const char* objectName) {
     return o ? o->getComponent<T>() : nullptr;
 }
 
-int campaignLevel() { return PuzzleServices::Progression().Campaign.CurrentLevel(); }
-
 // Waits for the canvas to allow the results, then shows them.
-engine::Task showResultsWhenAllowed(std::string puzzleType) {
+engine::Task showResultsWhenAllowed(PlayerProgression& progression, std::string puzzleType) {
     for (;;) {
         engine::World* w = world();
         CanvasFlow* flow = w ? CanvasFlow::Find(*w) : nullptr;
@@ -64,7 +55,7 @@ engine::Task showResultsWhenAllowed(std::string puzzleType) {
         // The daily star slider's own results take over here once daily
         // rewards exist; until then the daily results panel shows.
         setTrigger("ShowResults_Daily");
-    } else if (PuzzleServices::Progression().Campaign.firstAttempt) {
+    } else if (progression.Campaign.firstAttempt) {
         setTrigger("ShowResults_Full");
     } else {
         setTrigger("ShowResults_Partial");
@@ -73,66 +64,62 @@ engine::Task showResultsWhenAllowed(std::string puzzleType) {
 
 } // namespace
 
-void LevelMgr::LoadTitleScreen() {
-    if (!_initialized) return;
+int ScreenFlow::campaignLevel() const { return _progression.Campaign.CurrentLevel(); }
+
+void ScreenFlow::LoadTitleScreen(LevelMgr& levels) {
     setBool("PuzzleComplete", false);
     setTrigger("LoadTitleScreen");
     if (engine::GameObject* c = canvasObject())
         if (engine::GameObject* daily = c->find("TitleScreen/ImageSafeScreen/GameLayout/Body/ButtonLayout/DailyButtonLayout"))
-            daily->setActive(PuzzleServices::Account().GetValue<int>("progression.level", 0) > 13);
-    OnLoadTitleScreen.fire(nullptr);
+            daily->setActive(_account.GetValue<int>("progression.level", 0) > 13);
+    levels.OnLoadTitleScreen.fire(nullptr);
 }
 
-void LevelMgr::TitleScreenLoaded(bool isInit) {
+void ScreenFlow::TitleScreenLoaded(LevelMgr& levels, bool isInit) {
     setInt("PuzzleType", -1);
     // The tournament buttons show pending event results here once live
     // events exist.
-    OnTitleScreenLoaded.fire(isInit);
+    levels.OnTitleScreenLoaded.fire(isInit);
 }
 
-void LevelMgr::LoadPuzzle(const std::string& puzzleType) {
+void ScreenFlow::LoadPuzzle(LevelMgr& levels, const std::string& puzzleType) {
     setBool("PuzzleComplete", false);
-    auto it = PUZZLE_TYPES.find(puzzleType);
-    setInt("PuzzleType", it != PUZZLE_TYPES.end() ? it->second : -1);
+    auto it = LevelMgr::PUZZLE_TYPES.find(puzzleType);
+    setInt("PuzzleType", it != LevelMgr::PUZZLE_TYPES.end() ? it->second : -1);
     // No live event is ever active yet: not a tournament board.
     setBool("IsTournament", false);
-    OnPuzzleLoad.fire(puzzleType);
+    levels.OnPuzzleLoad.fire(puzzleType);
     if (auto* board = component<BoardMgr>("Board")) board->LoadPuzzle(puzzleType);
     if (auto* wheel = component<InterfaceMgr>("Interface")) wheel->LoadPuzzle(puzzleType);
     setTrigger("LoadPuzzle");
 }
 
-void LevelMgr::PuzzleLoaded() {
-    OnPuzzleLoaded.fire(campaignLevel());
+void ScreenFlow::PuzzleLoaded(LevelMgr& levels) {
+    levels.OnPuzzleLoaded.fire(campaignLevel());
     // The tutorial hears "onPuzzleLoaded" here once tutorials exist.
 }
 
-void LevelMgr::LoadResults(const std::string& puzzleType) {
-    OnResultsLoad.fire(puzzleType);
+void ScreenFlow::LoadResults(LevelMgr& levels, const std::string& puzzleType) {
+    levels.OnResultsLoad.fire(puzzleType);
     if (auto* board = component<BoardMgr>("Board")) board->LoadResults();
     if (auto* wheel = component<InterfaceMgr>("Interface")) wheel->LoadResults();
     if (engine::GameObject* c = canvasObject())
-        c->tasks().start(showResultsWhenAllowed(puzzleType), "LevelMgr.LoadResults");
+        c->tasks().start(showResultsWhenAllowed(_progression, puzzleType), "LevelMgr.LoadResults");
 }
 
-void LevelMgr::ResultsLoaded() {
-    OnResultsLoaded.fire(campaignLevel());
+void ScreenFlow::ResultsLoaded(LevelMgr& levels) {
+    levels.OnResultsLoaded.fire(campaignLevel());
     // The tournament buttons and the tutorial ("onResultsFinished") follow
     // here once they exist.
 }
 
-std::optional<std::string> LevelMgr::GetPuzzleType() const {
+std::optional<int> ScreenFlow::PuzzleTypeNumber() const {
     auto* a = canvasAnimator();
     if (!a || !a->hasParameter("PuzzleType")) return std::nullopt;
-    return GetPuzzleType(a->getInt("PuzzleType"));
+    return a->getInt("PuzzleType");
 }
 
-const Level& LevelMgr::GetLevel(const std::string& playlist) const {
-    BaseProgression* p = PuzzleServices::Progression().GetType(playlist);
-    return GetLevel(playlist, p ? p->CurrentLevel() : 0);
-}
-
-const Region& LevelMgr::GetRegion(const std::string& playlist) const {
-    BaseProgression* p = PuzzleServices::Progression().GetType(playlist);
-    return GetRegion(playlist, p ? p->CurrentLevel() : 0);
+int ScreenFlow::CurrentLevel(const std::string& playlist) const {
+    BaseProgression* p = _progression.GetType(playlist);
+    return p ? p->CurrentLevel() : 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // HomeButton — the way back to the title screen from the puzzle header and
-// from the results screen. Leaving a daily puzzle before it is finished shows
+// from the results screen (it reaches the level manager through
+// PuzzleServices). Leaving a daily puzzle before it is finished shows
 // the daily results instead. Needs an engine::Button on the same object.
 
 #include "engine/scene/Component.h"
@@ -8,6 +9,8 @@
 
 #include <optional>
 #include <string>
+
+class LevelMgr;
 
 class HomeButton : public engine::Component {
 public:
@@ -29,5 +32,5 @@ protected:
 private:
     void subscribe();
     ButtonBinding _binding;
-    bool _subscribed = false;
+    LevelMgr* _subscribed = nullptr;  // whose OnPuzzleLoad it hears
 };

@@ -1,12 +1,12 @@
-#include "ui/HomeButton.h"
+#include "puzzle/HomeButton.h"
 
-#include "app/GameApp.h"
-#include "audio/content/Events.h"
+#include "content/LevelMgr.h"
 #include "core/Log.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/scene/anim/Animator.h"
 #include "engine/scene/ui/Button.h"
+#include "puzzle/PuzzleServices.h"
 
 namespace {
 
@@ -19,6 +19,9 @@ void setCanvasTrigger(engine::World& world, const char* trigger) {
 Pellix::EventBus<std::string>::Cb puzzleLoadCb(HomeButton* self) {
     return Pellix::EventBus<std::string>::Cb(self, &HomeButton::OnPuzzleLoad);
 }
+
+// The level manager, or nullptr before the game's services are installed.
+LevelMgr* levels() { return PuzzleServices::Installed() ? PuzzleServices::Get().levelMgr : nullptr; }
 
 } // namespace
 
@@ -36,34 +39,34 @@ void HomeButton::start() {
 
 void HomeButton::subscribe() {
     if (_subscribed) return;
-    if (GameApp* app = GameApp::Instance()) {
-        app->LevelMgr.OnPuzzleLoad.on(puzzleLoadCb(this));
-        _subscribed = true;
+    if (LevelMgr* lm = levels()) {
+        lm->OnPuzzleLoad.on(puzzleLoadCb(this));
+        _subscribed = lm;
     }
 }
 
 void HomeButton::onDestroy() {
     if (!_subscribed) return;
-    if (GameApp* app = GameApp::Instance()) app->LevelMgr.OnPuzzleLoad.off(puzzleLoadCb(this));
-    _subscribed = false;
+    if (levels() == _subscribed) _subscribed->OnPuzzleLoad.off(puzzleLoadCb(this));
+    _subscribed = nullptr;
 }
 
 void HomeButton::OnPuzzleLoad(const std::string& puzzleType) { _puzzleType = puzzleType; }
 
 void HomeButton::onClicked() {
-    Audio::Events::Play(Audio::Event::BUTTON_DOWN);
-    GameApp* app = GameApp::Instance();
-    if (app) app->LogStream().WriteEvent("HomeButtonPressed");
+    PuzzleServices::Sound(Audio::Event::BUTTON_DOWN);
+    LevelMgr* lm = levels();
+    if (lm) PuzzleServices::WriteEvent("HomeButtonPressed");
     // The puzzle type is forgotten whatever happens below.
     std::optional<std::string> type = std::move(_puzzleType);
     _puzzleType.reset();
-    if (!app) return;
+    if (!lm) return;
     if (type == "Daily" && !onResultsScreen) {
         // Leaving a daily puzzle before it is finished shows the daily results.
         setCanvasTrigger(world(), "HideUI");
         setCanvasTrigger(world(), "HideBonusButton");
-        app->LevelMgr.LoadResults("Daily");
+        lm->LoadResults("Daily");
     } else {
-        app->LevelMgr.LoadTitleScreen();
+        lm->LoadTitleScreen();
     }
 }

@@ -1,0 +1,37 @@
+#pragma once
+// ScreenFlow — the level manager's screens in the game's scene: it moves the
+// one game screen between the title screen, a puzzle and its results by
+// setting the parameters of the "CanvasMgr" animator, and tells the board and
+// the wheel to load or leave a puzzle. The animation calls back (through the
+// puzzle screen's CanvasFlow) when each screen has finished appearing.
+//
+//   ScreenFlow flow(progression, account);
+//   levelMgr.SetScreens(&flow);
+
+#include "content/LevelScreens.h"
+
+class PlayerProgression;
+namespace Pellix {
+class AccountManager;
+}
+
+class ScreenFlow final : public LevelScreens {
+public:
+    ScreenFlow(PlayerProgression& progression, Pellix::AccountManager& account)
+        : _progression(progression), _account(account) {}
+
+    void LoadTitleScreen(LevelMgr& levels) override;
+    void TitleScreenLoaded(LevelMgr& levels, bool isInit) override;
+    void LoadPuzzle(LevelMgr& levels, const std::string& puzzleType) override;
+    void PuzzleLoaded(LevelMgr& levels) override;
+    void LoadResults(LevelMgr& levels, const std::string& puzzleType) override;
+    void ResultsLoaded(LevelMgr& levels) override;
+    std::optional<int> PuzzleTypeNumber() const override;
+    int CurrentLevel(const std::string& playlist) const override;
+
+private:
+    int campaignLevel() const;
+
+    PlayerProgression& _progression;
+    Pellix::AccountManager& _account;
+};

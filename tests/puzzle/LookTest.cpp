@@ -1,0 +1,212 @@
+// What the player sees, measured on the real screens: the portrait play
+// area in a landscape window over a background that covers it, and the
+// contrast of the key texts against what is drawn behind them.
+
+#include "tests/puzzle/PuzzleFixture.h"
+
+#include "engine/scene/RectTransform.h"
+#include "engine/scene/ui/Contrast.h"
+#include "engine/scene/ui/Text.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace puzzletest;
+
+namespace {
+
+const std::string kPlay = "Puzzle/ImageSafeScreen/PanelPlayArea/";
+const std::string kResults = "Puzzle/ImageSafeScreen/PanelResultsArea/Body/";
+const std::string kTitle = "TitleScreen/ImageSafeScreen/GameLayout/";
+
+struct Shot {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;
+    engine::Color at(int x, int y) const {
+        uint32_t v = px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+        return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f, 1};
+    }
+};
+
+Shot capture(PuzzleGame& g) {
+    SDL_Surface* s = g.d().engine().capture();
+    Shot out;
+    out.w = s->w;
+    out.h = s->h;
+    out.px.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
+    for (int y = 0; y < s->h; ++y)
+        std::copy_n(reinterpret_cast<const uint32_t*>(static_cast<const char*>(s->pixels) + y * s->pitch), s->w,
+                    out.px.begin() + static_cast<ptrdiff_t>(y) * s->w);
+    SDL_FreeSurface(s);
+    return out;
+}
+
+// The contrast of a text against what lies behind its letters: the screen is
+// drawn with and without the text, the pixels that change are its letters,
+// and the ratio is taken between the text's colour and the picture behind
+// each of them. Returns the 10th percentile (a few pixels of a bright sparkle
+// behind an outline do not decide it; a pale stripe behind a word does).
+float textContrast(PuzzleGame& g, const std::string& path) {
+    engine::GameObject& o = g.d().object(path);
+    auto* t = o.getComponent<engine::Text>();
+    if (!t) t = o.getComponentInChildren<engine::Text>(true);
+    if (!t) throw std::runtime_error(path + " has no text");
+    Shot with = capture(g);
+    t->setEnabled(false);
+    Shot without = capture(g);
+    t->setEnabled(true);
+    engine::Rect r = t->gameObject().rect().worldBounds();
+    engine::Color ink = t->color().withAlpha(1);
+    std::vector<float> ratios;
+    int x0 = std::max(0, static_cast<int>(r.x)), y0 = std::max(0, static_cast<int>(r.y));
+    int x1 = std::min(with.w, static_cast<int>(r.x + r.w) + 1), y1 = std::min(with.h, static_cast<int>(r.y + r.h) + 1);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            engine::Color a = with.at(x, y), b = without.at(x, y);
+            // Letter pixels: close to the text's colour where the text alone changed them.
+            float changed = std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+            float offInk = std::fabs(a.r - ink.r) + std::fabs(a.g - ink.g) + std::fabs(a.b - ink.b);
+            if (changed > 0.2f && offInk < 0.3f) ratios.push_back(engine::contrastRatio(ink, b));
+        }
+    if (ratios.size() < 8) throw std::runtime_error(path + ": its letters were not found on the screen");
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 10];
+}
+
+void expectLegible(PuzzleGame& g, const std::string& path, const std::string& where) {
+    float c = textContrast(g, path);
+    std::printf("contrast %-10s %5.2f  %s\n", where.c_str(), c, path.c_str());
+    EXPECT_GE(c, 4.5f) << path << " at " << where;
+}
+
+struct Size {
+    int w, h;
+};
+
+GameOptions at(Size s, int level) {
+    GameOptions o;
+    o.width = s.w;
+    o.height = s.h;
+    o.accountDefaults = {{"funds.gold", 1250}, {"funds.brainpower", 112}, {"progression.level", level},
+                         {"progression.apex", level}};
+    return o;
+}
+
+// Holds a drag over the wheel's first two letters, so the guess pill shows.
+void holdGuess(PuzzleGame& g) {
+    const std::string radial = PuzzleGame::RADIAL;
+    g.d().pointerDown(g.d().centerOf(radial + "/Letter0"));
+    g.d().pointerMove(g.d().centerOf(radial + "/Letter1"));
+    g.d().seconds(0.4);
+}
+
+} // namespace
+
+TEST(Look, ALandscapeWindowShowsThePortraitColumnOverACoveringBackground) {
+    PuzzleGame g(at({1280, 720}, 19));
+    g.levels.LoadTitleScreen();
+    g.settle(1.0);
+    // The title's level card is one dark pill from end to end: no row of it
+    // lets the sky through.
+    g.d().world().updateLayout();
+    engine::Rect card = g.d().object(kTitle + "Body/ButtonLayout/Info").rect().worldBounds();
+    Shot title = capture(g);
+    const int cx = static_cast<int>(card.x + card.h * 0.5f);
+    int pale = 0;
+    for (int y = static_cast<int>(card.y + card.h * 0.15f); y < static_cast<int>(card.y + card.h * 0.85f); ++y)
+        if (engine::relativeLuminance(title.at(cx, y)) > 0.35f) ++pale;
+    EXPECT_EQ(pale, 0) << "rows of the level card show the sky through";
+
+    g.levels.LoadPuzzle("Campaign");
+    g.settle(1.0);
+    g.d().world().updateLayout();
+    // One portrait column, centred, at the full height: 720 × 1080 / 1920 wide.
+    engine::Rect column = g.d().object("Puzzle/ImageSafeScreen").rect().worldBounds();
+    EXPECT_NEAR(column.w, 405, 1);
+    EXPECT_NEAR(column.h, 720, 1);
+    EXPECT_NEAR(column.x + column.w / 2, 640, 1);
+    // The hint buttons sit beside the wheel, not at the window's edges.
+    engine::Vec2 wheel = g.d().toWindow(g.d().centerOf(kPlay + "Interface/Wheel"));
+    for (const char* b : {"PowerUp1", "PowerUp2", "PowerUp3", "Shuffle"}) {
+        engine::Vec2 c = g.d().toWindow(g.d().centerOf(kPlay + "Interface/" + b));
+        EXPECT_LT(std::fabs(c.x - wheel.x), 200) << b;
+        EXPECT_GT(c.x, column.x);
+        EXPECT_LT(c.x, column.x + column.w);
+    }
+    // The background covers the window: no pixel of the bare window shows at
+    // the corners or along the seams of the scenery, and the scenery runs on
+    // across the seams.
+    Shot s = capture(g);
+    const engine::Color bare{0, 0, 0, 1};
+    auto isBare = [&](int x, int y) { return s.at(x, y) == bare; };
+    for (auto [x, y] : {std::pair{0, 0}, {1279, 0}, {0, 719}, {1279, 719}}) EXPECT_FALSE(isBare(x, y)) << x << "," << y;
+    for (int seam : {static_cast<int>(column.x), static_cast<int>(column.x + column.w)}) {
+        int jumps = 0;
+        for (int y = 0; y < 720; ++y) {
+            ASSERT_FALSE(isBare(seam, y) || isBare(seam - 1, y)) << "seam " << seam << " at y " << y;
+            engine::Color a = s.at(seam - 1, y), b = s.at(seam, y);
+            if (std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b) > 0.25f) ++jumps;
+        }
+        // Mirrored, the two sides of a seam are the same picture edge.
+        EXPECT_LT(jumps, 10) << "seam " << seam;
+    }
+}
+
+TEST(Look, KeyTextsStandOutFromWhatIsBehindThem) {
+    for (Size size : {Size{540, 960}, Size{1280, 720}}) {
+        const std::string where = std::to_string(size.w) + "x" + std::to_string(size.h);
+        SCOPED_TRACE(where);
+        // The last level of the second region, whose gift opens on the results.
+        PuzzleGame g(at(size, 19));
+        g.levels.LoadTitleScreen();
+        g.settle(1.0);
+        for (const char* t : {"Header/ButtonShop/GoldText", "Body/ButtonLayout/PlayButton/Text",
+                              "Body/ButtonLayout/Info/LevelText", "Body/ButtonLayout/Info/BrainPower/Label",
+                              "Body/ButtonLayout/DailyButtonLayout/Label"})
+            expectLegible(g, kTitle + t, where);
+
+        g.levels.LoadPuzzle("Campaign");
+        g.settle(1.0);
+        expectLegible(g, kPlay + "Header/Header_Middle/Panel/Text", where);
+        expectLegible(g, kPlay + "Header/Header_Right/ButtonShop/GoldText", where);
+        holdGuess(g);
+        expectLegible(g, kPlay + "Interface/GuessMgr/Text", where);
+        g.d().release();
+
+        for (const auto& w : g.levels.GetLevel("Campaign").words)
+            if (!g.board().IsComplete()) {
+                g.spell(w.Text());
+                g.settle(0.6);
+            }
+        g.settle(6.0);
+        ASSERT_EQ(g.canvasState(), "ResultsDone");
+        for (const char* t : {"Ribbon/Text", "LevelText", "BrainPower/Label", "BrainPower/Count", "GiftBar/Title",
+                              "NextButton/NextButtonTextLayout/LevelText"})
+            expectLegible(g, kResults + t, where);
+    }
+}
+
+// The guess pill and the level header in every world of the campaign: the
+// theme colours run from pale yellow to deep red and purple, on light and on
+// dark skies.
+TEST(Look, TheGuessAndTheHeaderAreLegibleInEveryWorld) {
+    PuzzleGame g(at({540, 960}, 0));
+    std::string lastBackground;
+    for (const auto& r : g.levels.Regions("Campaign")) {
+        if (r->background == lastBackground) continue;
+        lastBackground = r->background;
+        SCOPED_TRACE(r->name);
+        g.set("progression.level", r->firstLevel);
+        g.set("progression.apex", r->firstLevel);
+        g.levels.LoadPuzzle("Campaign");
+        g.settle(1.0);
+        expectLegible(g, kPlay + "Header/Header_Middle/Panel/Text", r->name);
+        holdGuess(g);
+        expectLegible(g, kPlay + "Interface/GuessMgr/Text", r->name);
+        g.d().release();
+        g.settle(0.3);
+    }
+}
