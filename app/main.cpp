@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
         options.headless = flags.headless;
         options.width = flags.width;
         options.height = flags.height;
+        options.icon = "art/logo/icon_tesra.svg";
         engine::Engine engine(options);
         Tesra::AppHost host;
         engine.setApplication(&host);

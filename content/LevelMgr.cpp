@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "content/ContentError.h"
+#include "content/LevelRules.h"
 #include "content/WordsConverter.h"
 #include "core/Errors.h"
 
@@ -135,19 +136,30 @@ public:
                     _where.position = _position + _where.level;
                     Level l;
                     this->level(entry, l);
+                    playable(l);
                     region.levels.push_back(std::move(l));
                 }
                 _where.level = -1;
             }
         }
         _position += static_cast<int>(region.levels.size());
+        for (const LevelRules::Violation& v : LevelRules::CheckRegion(region)) fail(v.rule + ": " + v.detail);
+    }
+
+    // A level the game cannot play is refused here, with the rule it breaks.
+    void playable(const Level& level) const {
+        std::string letters = level.letters;
+        for (char& c : letters)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');  // as the wheel shows them
+        const std::vector<LevelRules::Violation> broken = LevelRules::CheckPlayable(letters, level.words);
+        if (!broken.empty()) fail(broken.front().rule + ": " + broken.front().detail);
     }
 
     LevelMgr::RegionList playlist(std::string_view text) {
         json doc;
         try {
             doc = json::parse(text.begin(), text.end());
-        } catch (const json::parse_error& e) {
+        } catch (const json::exception& e) {  // a syntax error, or a number out of range (1e400)
             // "[json.exception.parse_error.101] parse error at line 3, column 7: ..."
             std::string what = e.what();
             const auto p = what.find("] ");

@@ -51,6 +51,7 @@ engine::Task WordListMgr::InitializeAsync() {
     for (const char* file : {CORPUS_FILE, BONUS_FILE}) {
         std::string text;
         co_await fetchPackaged(file, text);
+        CheckWordList(file, text);
         AddWordList(std::move(text));
     }
     CompleteInitialization();

@@ -1,6 +1,8 @@
 #include "content/WordListMgr.h"
 
+#include "content/ContentError.h"
 #include "core/Errors.h"
+#include "core/Utf8.h"
 
 bool WordListMgr::IsValidWord(std::string_view word) const {
     if (!_initialized)
@@ -31,6 +33,18 @@ void WordListMgr::AddWordList(std::string text) {
     if (_initialized)
         throw Pellix::InvalidOperationError("WordListMgr is already initialized; its words never change");
     _validWords.AddLines(std::move(text));
+}
+
+void WordListMgr::CheckWordList(std::string_view fileName, std::string_view text) {
+    const std::string file(fileName);
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        throw ContentFileError(file, "the word list holds no words");
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 && c != '\t' && c != '\r' && c != '\n')
+            throw ContentFileError(file, "byte " + std::to_string(i) + " is a control character: not a word list");
+    }
+    if (!Pellix::Utf8::isValid(text)) throw ContentFileError(file, "not UTF-8 text: not a word list");
 }
 
 void WordListMgr::CompleteInitialization() {

@@ -41,6 +41,10 @@ public:
     // no case change). The dictionary never changes once initialised: adding
     // then raises Pellix::InvalidOperationError.
     void AddWordList(std::string text);
+    // Refuses (ContentFileError naming `fileName`) a word list that holds no
+    // word, or bytes that are no text (a NUL, a control character other than
+    // tab and line ends, invalid UTF-8): a damaged or wrong file.
+    static void CheckWordList(std::string_view fileName, std::string_view text);
     // Marks the dictionary ready and runs the buffered actions in order.
     void CompleteInitialization();
 

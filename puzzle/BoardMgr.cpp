@@ -234,16 +234,12 @@ std::string BoardMgr::SavedText(const std::string& key) {
 }
 
 std::vector<Cell> BoardMgr::RestorableCells() {
+    size_t bonusWords = _model.FoundBonusWords().size();
+    if (auto cells = _model.CheckSavedBoard()) return *cells;
     SaveData* record = _model.Record();
-    if (!record) return {};
-    if (auto cells = _model.SavedCells(record->savedTiles)) return *cells;
     Pellix::Log::Warning("the saved board \"" + record->ProgressionKey() + "\" names tiles level " + record->levelID +
                          " does not have; the level starts fresh");
-    record->Reset();
-    if (!_model.FoundBonusWords().empty()) {
-        _model.RestoreBonusWords();
-        OnBonusWordFound.fire(0);
-    }
+    if (bonusWords) OnBonusWordFound.fire(0);
     return {};
 }
 

@@ -88,6 +88,7 @@ void registerAll() {
         auto& s = o.addComponent<SetLevelText>();
         s.usePrevious = p.boolean("usePrevious", false);
         s.showRandom = p.boolean("showRandom", false);
+        s.followsPuzzle = p.boolean("followsPuzzle", false);
     });
     plain<SetBrainPower>("SetBrainPower");
     plain<ProgressionReader>("ProgressionReader");

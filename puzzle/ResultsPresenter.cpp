@@ -156,6 +156,13 @@ void ResultsPresenter::hook() {
         // gift picture.
         if (ResultsPresenter* r = self.get()) r->trigger("GiveBonusGold");
     }));
+    // The bonus book stays for its gold to fly from it, then leaves the
+    // results to themselves.
+    _listeners.push_back(a->onEnter("ResultsDone", [self] {
+        ResultsPresenter* r = self.get();
+        engine::GameObject* bonus = r ? r->world().find("BonusWords") : nullptr;
+        if (bonus && bonus->activeInHierarchy()) r->trigger("HideBonusButton");
+    }));
     _listeners.push_back(a->onEnter("BonusGold", [self] {
         ResultsPresenter* r = self.get();
         if (!r) return;

@@ -58,12 +58,32 @@ void SetBackgroundImage::Refresh() {
         SetBackgroundImage* s = self.get();
         if (!s || !lm.HasPlaylist("Campaign")) return;
         const Region& region = lm.GetRegion("Campaign");
-        if (region.background != s->_shown) s->show(region.background);
+        std::string file = ResolveBackground(region.background, VariantOf(lm.Regions("Campaign"), region));
+        if (file.empty() || file != s->_shown) s->show(region.background, file);
     });
 }
 
-void SetBackgroundImage::show(const std::string& background) {
-    std::string file = ResolveBackground(background);
+int SetBackgroundImage::VariantOf(const std::vector<std::shared_ptr<Region>>& regions, const Region& region) {
+    int k = 0;
+    for (const auto& r : regions) {
+        if (r.get() == &region) return k;
+        k = r->background == region.background ? k + 1 : 0;
+    }
+    return 0;
+}
+
+std::string SetBackgroundImage::ResolveBackground(const std::string& background, int variant) {
+    std::string base = ResolveBackground(background);
+    if (base.empty() || variant <= 0) return base;
+    // The variants of the picture, "<name>_1.svg" on, taken in turn.
+    const std::string stem = base.substr(0, base.size() - std::filesystem::path(base).extension().string().size());
+    int count = 0;
+    while (count < 64 && packaged(stem + "_" + std::to_string(count + 1) + ".svg")) ++count;
+    const int k = variant % (count + 1);
+    return k == 0 ? base : stem + "_" + std::to_string(k) + ".svg";
+}
+
+void SetBackgroundImage::show(const std::string& background, const std::string& file) {
     std::string uri = (engine::Storage::assetsDir() / FOLDER / background).string();
     if (file.empty()) {
         Pellix::Log::Warning("no such background picture:" + uri);
@@ -75,7 +95,7 @@ void SetBackgroundImage::show(const std::string& background) {
             im->setSprite(sprite);
             im->setColor(engine::Color::white());
         }
-        _shown = background;
+        _shown = file;
     } catch (const std::exception& e) {
         Pellix::Log::Warning(std::string(e.what()) + ":" + uri);
     }

@@ -17,6 +17,8 @@
 #include "engine/scene/Math.h"
 #include "engine/scene/Ref.h"
 
+struct Region;
+
 namespace engine {
 class GameObject;
 class Sprite;
@@ -30,6 +32,13 @@ public:
     // The file (below the assets folder) shown for a region's background
     // name; empty when none can be found.
     static std::string ResolveBackground(const std::string& background);
+    // The same, for the region's own look: a world's regions share their
+    // scenery, and the k-th region of a run sharing one picture shows its
+    // k-th variant ("meadow_3.svg"), cycling through those drawn.
+    static std::string ResolveBackground(const std::string& background, int variant);
+    // The region's place in its run of regions with the same background.
+    static int VariantOf(const std::vector<std::shared_ptr<Region>>& regions, const Region& region);
+    // The file shown (below the assets folder).
     const std::string& Shown() const { return _shown; }
 
     const char* typeName() const override { return "SetBackgroundImage"; }
@@ -40,7 +49,7 @@ protected:
     void onDestroy() override;
 
 private:
-    void show(const std::string& background);
+    void show(const std::string& background, const std::string& file);
     void placeMirrors(int perSide, engine::Vec2 size, const std::shared_ptr<engine::Sprite>& sprite);
     std::string _shown;
     std::vector<engine::Ref<engine::GameObject>> _mirrors;  // left, right, left, right... from the middle

@@ -11,6 +11,7 @@
 namespace {
 
 const char kTitleTag = 0;
+const char kPuzzleTag = 0;
 
 void replaceAll(std::string& s, const std::string& what, const std::string& with) {
     for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + with.size())) s.replace(p, what.size(), with);
@@ -39,6 +40,12 @@ std::string SetLevelText::Format(const std::string& format, int level, bool, boo
 void SetLevelText::awake() {
     if (formatString.empty())
         if (engine::Text* t = textOf(gameObject())) formatString = t->text();
+    if (followsPuzzle) {
+        PuzzleServices::Levels().OnPuzzleLoad.on(
+            Pellix::EventBus<std::string>::Cb(this, &kPuzzleTag, [this](const std::string&) { Refresh(); }));
+        _subscribed = true;
+        return;
+    }
     _watcher = PuzzleServices::Account().watch<int>(
         "progression.level", Pellix::Callback<const Pellix::AccountModification<int>&>(this, &SetLevelText::onLevelChanged));
     _watching = true;
@@ -52,9 +59,13 @@ void SetLevelText::start() { Refresh(); }
 void SetLevelText::onDestroy() {
     if (_watching) _watcher.stop();
     _watching = false;
-    if (_subscribed && PuzzleServices::Installed() && PuzzleServices::Get().levelMgr)
-        PuzzleServices::Levels().OnLoadTitleScreen.off(
-            Pellix::EventBus<std::nullptr_t>::Cb(this, &kTitleTag, [](const std::nullptr_t&) {}));
+    if (_subscribed && PuzzleServices::Installed() && PuzzleServices::Get().levelMgr) {
+        if (followsPuzzle)
+            PuzzleServices::Levels().OnPuzzleLoad.off(Pellix::EventBus<std::string>::Cb(this, &kPuzzleTag, [](const std::string&) {}));
+        else
+            PuzzleServices::Levels().OnLoadTitleScreen.off(
+                Pellix::EventBus<std::nullptr_t>::Cb(this, &kTitleTag, [](const std::nullptr_t&) {}));
+    }
     _subscribed = false;
 }
 

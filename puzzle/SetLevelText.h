@@ -3,7 +3,9 @@
 // filled with {0} = level number (1-based), {1} = the region's name and
 // {2} = the level's number within its region; "Random Level" when showRandom
 // is set and the campaign is exhausted. usePrevious shows the level just
-// completed instead of the current one.
+// completed instead of the current one. followsPuzzle (the puzzle header)
+// shows the level on the board: it changes when a puzzle loads, not when a
+// victory moves the progression on under the solved board.
 
 #include <string>
 
@@ -14,6 +16,7 @@ class SetLevelText : public engine::Component {
 public:
     bool usePrevious = false;
     bool showRandom = false;
+    bool followsPuzzle = false;
     std::string formatString;
 
     void Refresh();

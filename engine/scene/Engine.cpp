@@ -1,6 +1,8 @@
 #include "engine/scene/Engine.h"
 
+#include "engine/gfx/Svg.h"
 #include "engine/scene/render/Renderer.h"
+#include "engine/storage/Storage.h"
 #include "engine/time/Clock.h"
 #include "engine/time/FrameServices.h"
 #include "engine/time/Time.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -60,12 +63,27 @@ void Engine::createTarget(int w, int h) {
         _window = SDL_CreateWindow(_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (!_window) throw std::runtime_error(std::string("cannot open the window: ") + SDL_GetError());
         SDL_SetWindowMinimumSize(_window, 180, 320);
+        setWindowIcon();
         if (!_options.softwareRenderer)
             _sdlRenderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!_sdlRenderer) _sdlRenderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
         if (!_sdlRenderer) throw std::runtime_error(std::string("cannot make a renderer: ") + SDL_GetError());
     }
     _renderer = std::make_unique<Renderer>(_sdlRenderer);
+}
+
+void Engine::setWindowIcon() {
+    if (_options.icon.empty() || !_window) return;
+    try {
+        gfx::Pixels px = gfx::renderSvgFile(Storage::assetsDir() / _options.icon, 128, 128);
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.argb.data(), px.width, px.height, 32, px.width * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return;
+        SDL_SetWindowIcon(_window, s);  // SDL keeps its own copy
+        SDL_FreeSurface(s);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no window icon: %s\n", e.what());
+    }
 }
 
 void Engine::destroyTarget() {

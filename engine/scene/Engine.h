@@ -31,6 +31,7 @@ struct EngineOptions {
     int width = 540;    // window (or surface) size in pixels: phone-shaped portrait
     int height = 960;
     std::string title = "Tesra";
+    std::string icon;  // SVG artwork below the assets folder for the window's icon; none when empty
     double targetFrameRate = 60;
     bool resizable = true;
     bool softwareRenderer = false;  // a window drawn without the GPU
@@ -91,6 +92,7 @@ public:
 
 private:
     void createTarget(int w, int h);
+    void setWindowIcon();
     void destroyTarget();
     void setPaused(bool p);
     void pollEvents();

@@ -237,6 +237,16 @@ std::optional<std::vector<Cell>> BoardModel::SavedCells(const std::vector<std::s
     return out;
 }
 
+std::optional<std::vector<Cell>> BoardModel::CheckSavedBoard() {
+    if (!_record) return std::vector<Cell>{};
+    std::optional<std::vector<Cell>> cells = SavedCells(_record->savedTiles);
+    if (!cells) {
+        _record->Reset();
+        RestoreBonusWords();
+    }
+    return cells;
+}
+
 // ---- the daily gem ----------------------------------------------------------
 
 bool BoardModel::ToggleNextBonusTile(int wordIdx) {

@@ -137,6 +137,14 @@ public:
     // The cells of saved tile entries, checked whole: every non-empty entry
     // must name a cell a word covers. nullopt when any does not.
     std::optional<std::vector<Cell>> SavedCells(const std::vector<std::string>& entries) const;
+    // The record's saved tiles, checked whole against the built board (the
+    // step between reading a saved board and showing it). When one does not
+    // fit, the record starts fresh, the found bonus words with it, and
+    // nullopt is returned: the caller says so once and shows nothing.
+    //   m.NewRecord("Campaign"); m.Record()->levelID = "0";
+    //   m.Record()->LoadFromText(text, 53); m.Build(words);
+    //   if (auto cells = m.CheckSavedBoard()) for (Cell c : *cells) m.Complete(c, true);
+    std::optional<std::vector<Cell>> CheckSavedBoard();
 
     // ---- the daily gem ----
     bool HasGem(Cell c) const { return _gem && *_gem == c; }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 #include <memory>
@@ -45,6 +46,13 @@ inline void writeAccount(const fs::path& data, int level, int apex) {
     std::ofstream(data / "Account") << R"({"_aid":"AAAAAAAAAAAAAAAAAAAAAA","_pid":"BBBBBBBBBBBBBBBBBBBBBB","_dob":1767225600,)"
                                     << R"("funds":{"gold":500},"progression":{"level":)" << level
                                     << R"(,"apex":)" << apex << "}}";
+}
+
+inline std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 class Game {

@@ -16,15 +16,10 @@
 namespace fs = std::filesystem;
 using apptest::freshDir;
 using apptest::Game;
+using apptest::readAll;
 
 namespace {
 
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void writeAll(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 

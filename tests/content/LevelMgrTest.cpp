@@ -114,7 +114,7 @@ TEST(LevelMgrReady, ActionsWaitForTheLoadAndRunInOrderThenAtOnce) {
     });
     EXPECT_FALSE(mgr.PlaylistsLoaded());
     mgr.BeginPlaylistsLoad();
-    mgr.LoadPlaylistText("Campaign", LevelMgr::CAMPAIGN_FILE, R"([{"levels": [{}, {}]}])", false, {});
+    mgr.LoadPlaylistText("Campaign", LevelMgr::CAMPAIGN_FILE, R"([{"levels": [{"letters":"TAC","words":{"CAT":[0,0,0]}}, {"letters":"TAC","words":{"ACT":[0,0,1]}}]}])", false, {});
     mgr.LoadPlaylistText("Daily", LevelMgr::DAILY_FILE, "[]", false, {});
     EXPECT_TRUE(seen.empty());
     mgr.OnPlaylistsLoad.on(Pellix::EventBus<bool>::Cb([&](const bool& ok) { seen.push_back(ok ? "loaded" : "?"); }));

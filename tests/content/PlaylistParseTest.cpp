@@ -88,9 +88,9 @@ TEST(PlaylistParse, GiftsAndDailyRewardsStartFromTheirDefaults) {
 }
 
 TEST(PlaylistParse, WordsKeepFileOrderAndMissingNumbersAreZero) {
-    const auto regions = LevelMgr::ParsePlaylistFile(R"([{"levels": [{"words": {
-        "zeta": [2, 1, 1], "ace": [0, 1], "be": [null, 3, null], "ox": [4], "on": []}}]}])");
-    const auto& words = regions[0]->levels[0].words;
+    // The converter alone: these words make no playable level.
+    const auto words = WordsConverter::ReadJson(nlohmann::ordered_json::parse(R"({
+        "zeta": [2, 1, 1], "ace": [0, 1], "be": [null, 3, null], "ox": [4], "on": []})"));
     ASSERT_EQ(words.size(), 5u);
     struct Expect {
         const char* text;
@@ -126,7 +126,7 @@ TEST(PlaylistParse, ABrokenFileNamesTheFileAndWhereItFailed) {
         {"[null]", "region 0: the region is not an object"},
         {R"([{"name": 5}])", "region 0: \"name\" is not a string"},
         {R"([{"name": "Bay", "levels": {}}])", "region 0 \"Bay\": \"levels\" is not an array"},
-        {R"([{"levels": [{}]}, {"name": "B", "levels": [{}, {"version": "1"}]}])",
+        {R"([{"levels": [{"letters":"TAC","words":{"CAT":[0,0,0]}}]}, {"name": "B", "levels": [{"letters":"TAC","words":{"CAT":[0,0,0]}}, {"version": "1"}]}])",
          "region 1 \"B\", level 1 (playlist position 2): \"version\" is not an integer"},
         {R"([{"levels": [{"version": 1.5}]}])", "\"version\" is not an integer"},
         {R"([{"levels": [{"words": ["CAT"]}]}])", "\"words\" is not an object"},
@@ -136,6 +136,7 @@ TEST(PlaylistParse, ABrokenFileNamesTheFileAndWhereItFailed) {
         {R"([{"levels": [{"words": {"": [0, 0, 0]}}]}])", "a word has no letters"},
         {R"([{"gift": {"val": "ten"}}])", "\"val\" is not an integer"},
         {R"([{"dailyRewards": [3]}])", "\"dailyRewards\" is not an object"},
+        {R"([{"levels": [{"letters": "TAC", "words": {"CAT": [0, 1e400, 0]}}]}])", "not valid JSON (number overflow"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -146,6 +147,48 @@ TEST(PlaylistParse, ABrokenFileNamesTheFileAndWhereItFailed) {
             EXPECT_EQ(e.file(), "Daily.playlist.json");
             EXPECT_EQ(std::string(e.what()).rfind("Cannot read Daily.playlist.json: ", 0), 0u) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
+// Levels and regions that parse but could not be played: refused at load,
+// naming the rule.
+TEST(PlaylistParse, ContentThatCannotBePlayedIsRefusedAtLoad) {
+    struct Case {
+        std::string level;         // a second level after a good one ("": none)
+        std::string regionFields;  // more fields of the region
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"letters":"NOW","words":{"NOW":[3000,3000,0]}})", "", "board-size"},
+        {R"({"letters":"NOW","words":{"NOW":[1000000,1000000,1]}})", "", "board-size"},
+        {R"({"letters":"NOW","words":{"WON":[0,0,0],"OWL":[0,1,1]}})", "", "spellable: \"OWL\""},
+        {R"({"letters":"NOW"})", "", "word-format: the level has no words"},
+        {R"({"words":{"NOW":[0,0,0]}})", "", "letters: the wheel \"\""},
+        {R"({"letters":"NOWT","words":{"NOW":[0,0,0],"TOW":[0,0,1]}})", "", "crossing"},
+        {R"({"letters":"NOW","words":{"NOW":[0,0,0],"now":[2,0,0]}})", "", "unique-words"},
+        {R"({"letters":"N1W","words":{"N1W":[0,0,0]}})", "", "letters"},
+        {R"({"letters":"TAC","words":{"AT":[0,0,0]}})", "", "word-format"},
+        {"", R"("gift": {"key": "diamonds", "val": 5},)", "gift: the gift \"diamonds\" 5"},
+        {"", R"("dailyRewards": [{"key": "gems"}],)", "gift: the daily reward \"gems\""},
+        {"", R"("background": "../../../../etc/passwd",)", "background"},
+        {"", R"("background": "/etc/passwd",)", "background"},
+    };
+    for (const Case& c : cases) {
+        std::string levels = R"({"letters":"TAC","words":{"CAT":[0,0,0]}})";
+        if (!c.level.empty()) levels += "," + c.level;
+        const std::string text = R"([{"name": "Bay",)" + c.regionFields + R"("levels": [)" + levels + "]}]";
+        SCOPED_TRACE(text);
+        try {
+            LevelMgr::ParsePlaylistFile(text, "Campaign.playlist.json");
+            ADD_FAILURE() << "no error";
+        } catch (const ContentFileError& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("Cannot read Campaign.playlist.json: region 0 \"Bay\"", 0), 0u) << what;
+            EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+            if (!c.level.empty()) {
+                EXPECT_NE(what.find("level 1 (playlist position 1)"), std::string::npos) << what;
+            }
         }
     }
 }

@@ -69,8 +69,8 @@ protected:
 
 TEST_F(BrokenCopy, AMovedWordBreaksTheStrictCrosswordRule) {
     // The first level: NOW down from (0,0), OWN across from (1,0). Moving
-    // OWN one row down leaves "NO" and "OW" rows that are no words.
-    replaceOnce("Campaign.playlist.json", R"("OWN":[1,0,0])", R"("OWN":[2,0,0])");
+    // OWN below NOW makes the column "NOWO", which is no word.
+    replaceOnce("Campaign.playlist.json", R"("OWN":[1,0,0])", R"("OWN":[3,0,0])");
     const auto r = validate();
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(has(r, "Campaign level 0 (region \"Sunny Meadow\"): strict-crossword: ")) << joined(r.failures);

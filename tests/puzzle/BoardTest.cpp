@@ -94,7 +94,7 @@ TEST(Board, TheGridFitsNinetyFivePercentOfTheWidthAndAllOfTheHeight) {
         std::string level;
     } cases[] = {
         {"wide", LevelJson("LEAST", {{"LEAST", 0, 0, 0}, {"TALE", 0, 4, 1}})},
-        {"tall", LevelJson("TEAL", {{"TEAL", 0, 0, 1}, {"ACT", 2, 0, 0}})},
+        {"tall", LevelJson("TEALC", {{"TEAL", 0, 0, 1}, {"ACT", 2, 0, 0}})},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "content/Level.h"
 
 using namespace puzzletest;
@@ -62,6 +64,68 @@ TEST(Flow, TheFirstLevelsArePlayedByDraggingAndEndOnTheResults) {
         ASSERT_EQ(g.canvasState(), "Puzzle");
     }
     EXPECT_GE(g.soundCount(Audio::Event::LEVEL_OUTRO), 3);
+}
+
+// The header names the level on the board until the next one loads: the
+// victory moves the progression on while the solved board is still shown.
+TEST(Flow, TheHeaderKeepsTheSolvedLevelUntilTheNextPuzzleLoads) {
+    PuzzleGame g;
+    g.levels.LoadPuzzle("Campaign");
+    g.settle(0.8);
+    const std::string header = "Puzzle/ImageSafeScreen/PanelPlayArea/Header/Header_Middle/Panel/Text";
+    ASSERT_EQ(g.d().text(header), "LEVEL 1");
+    solve(g);
+    for (int f = 0; f < 360 && g.canvasState() != "ResultsDone"; ++f) {
+        g.d().frame();
+        ASSERT_EQ(g.d().text(header), "LEVEL 1") << "frame " << f << " in " << g.canvasState();
+    }
+    EXPECT_EQ(g.canvasState(), "ResultsDone");
+    g.d().click(std::string(kResults) + "/Body/NextButton");
+    g.settle(0.8);
+    EXPECT_EQ(g.d().text(header), "LEVEL 2");
+}
+
+// A first completion with bonus words keeps the bonus book for its gold;
+// once the results are done it leaves, so it is not drawn over them.
+TEST(Flow, TheBonusBookLeavesTheResultsOnceItsGoldIsShown) {
+    PuzzleGame g;
+    // A level whose wheel spells a three-letter dictionary word that its
+    // board does not hold.
+    std::string bonus;
+    int level = 0;
+    for (; level < 60 && bonus.empty(); ++level) {
+        const Level& l = g.levels.GetLevel("Campaign", level);
+        const std::string& letters = l.letters;
+        for (size_t a = 0; a < letters.size() && bonus.empty(); ++a)
+            for (size_t b = 0; b < letters.size() && bonus.empty(); ++b)
+                for (size_t c = 0; c < letters.size() && bonus.empty(); ++c) {
+                    if (a == b || b == c || a == c) continue;
+                    std::string w{letters[a], letters[b], letters[c]};
+                    for (char& ch : w) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                    bool onBoard = false;
+                    for (auto& x : l.words) onBoard = onBoard || x.Text() == w;
+                    if (!onBoard && g.words.IsValidWord(w)) bonus = w;
+                }
+    }
+    ASSERT_FALSE(bonus.empty());
+    g.set("progression.level", level - 1);
+    g.set("progression.apex", level - 1);
+    g.levels.LoadPuzzle("Campaign");
+    g.settle(0.8);
+    const std::string book = "Puzzle/ImageSafeScreen/BonusWords";
+    g.spell(bonus);
+    g.settle(0.5);
+    solve(g);
+    g.settle(1.0);
+    EXPECT_TRUE(g.d().active(book)) << "kept while the results pay its gold";
+    g.settle(6.0);
+    ASSERT_EQ(g.canvasState(), "ResultsDone");
+    g.settle(0.5);
+    EXPECT_FALSE(g.d().active(book));
+    // The next puzzle brings it back.
+    g.d().click(std::string(kResults) + "/Body/NextButton");
+    g.settle(0.8);
+    EXPECT_TRUE(g.d().active(book));
 }
 
 TEST(Flow, AHalfSolvedLevelComesBackAfterARestart) {

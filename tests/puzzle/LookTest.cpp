@@ -7,12 +7,14 @@
 #include "engine/scene/RectTransform.h"
 #include "engine/scene/ui/Contrast.h"
 #include "engine/scene/ui/Text.h"
+#include "puzzle/SetBackgroundImage.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace puzzletest;
 
@@ -209,4 +211,32 @@ TEST(Look, TheGuessAndTheHeaderAreLegibleInEveryWorld) {
         g.d().release();
         g.settle(0.3);
     }
+}
+
+// A world's regions share its scenery, each with a look of its own: the
+// first world (levels 1 to 80 or so) shows a different picture per region.
+TEST(Look, EveryRegionOfAWorldHasItsOwnBackground) {
+    PuzzleGame g(at({540, 960}, 0));
+    const auto& regions = g.levels.Regions("Campaign");
+    ASSERT_GE(regions.size(), 8u);
+    const std::string world = regions[0]->background;
+    std::vector<std::string> shown;
+    const char* dir = std::getenv("TESRA_SCREENSHOT_DIR");
+    for (const auto& r : regions) {
+        if (r->background != world) break;
+        g.set("progression.level", r->firstLevel);
+        g.set("progression.apex", r->firstLevel);
+        g.levels.LoadPuzzle("Campaign");
+        g.settle(0.5);
+        auto& bg = g.d().object("CanvasMgr/Background").requireComponent<SetBackgroundImage>();
+        shown.push_back(bg.Shown());
+        if (dir && *dir) g.d().screenshot(fs::path(dir) / ("tesra-region-" + std::to_string(shown.size()) + ".png"));
+    }
+    ASSERT_GE(shown.size(), 7u);
+    EXPECT_EQ(shown[0], "art/backgrounds/" + world);
+    std::vector<std::string> distinct = shown;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(distinct.size(), shown.size());
+    for (const auto& s : shown) EXPECT_TRUE(fs::exists(engine::Storage::assetsDir() / s)) << s;
 }

@@ -82,3 +82,21 @@ TEST(SavedBoard, ABoardThatFitsIsRestoredWithoutAWord) {
     EXPECT_EQ(g.board().FoundBonusWords(), std::vector<std::string>{"TEA"});
     EXPECT_EQ(g.getString("progression.snapshot"), "53:0:0,0;;2,1:TEA:2:");
 }
+
+TEST(SavedBoard, ADailyBoardThatDoesNotFitPlacesItsGemAfresh) {
+    PuzzleGame g(catAce());
+    g.progression.Daily.OnStart();
+    std::string day = g.progression.Daily.LevelID();
+    // The gem on ACE (word 1) with two collected, and a tile off the board.
+    g.set("progression.dailySnapshot", "53:" + day + ":0,1;7,7:TEA:3::2:1");
+    Warnings w;
+    g.levels.LoadPuzzle("Daily");
+    g.d().frame();
+    auto* data = dynamic_cast<DailySaveData*>(g.board().GetSaveData());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(w.lines.size(), 1u);
+    EXPECT_EQ(data->numCollected, 0);
+    EXPECT_EQ(data->savedTiles.size(), 1u) << "only the new gem word's first letter";
+    EXPECT_EQ(g.board().OpenTiles().size(), 4u);
+    EXPECT_TRUE(g.board().FoundBonusWords().empty());
+}

@@ -140,7 +140,7 @@ TEST(Wheel, ReleaseEvaluatesAndPlaysTheResult) {
 }
 
 TEST(Wheel, TwoNewWordsInARowCountTheCombo) {
-    Playing p(LevelJson("TACE", {{"CAT", 0, 0, 0}, {"ACE", 0, 1, 1}, {"ATE", 2, 1, 0}}));
+    Playing p(LevelJson("TACE", {{"CAT", 0, 0, 0}, {"ACE", 0, 1, 1}, {"ATE", 4, 0, 0}}));
     std::vector<int> combos;
     for (const char* w : {"CAT", "ACE", "TAE", "ATE"}) {
         size_t mark = p.g.sounds.size();

@@ -7,6 +7,8 @@
 
 #include "puzzle/model/BoardModel.h"
 
+#include <random>
+
 TEST(SavedBoard, TheTextJoinsItsFieldsWithColons) {
     SaveData s;
     s.levelID = "12";
@@ -92,4 +94,65 @@ TEST(SavedBoard, EveryTileMustNameACellTheLevelHas) {
     }
     EXPECT_EQ(BoardModel::ParseSavedTile("12,3"), (Cell{12, 3}));
     EXPECT_EQ(BoardModel::PosAsStr({12, 3}), "12,3");
+}
+
+namespace {
+
+// CAT across, ACE down from its A, read from a saved text the way a board load does.
+struct Restore {
+    BoardModel m;
+    std::optional<std::vector<Cell>> cells;
+    explicit Restore(std::string_view text) {
+        m.NewRecord("Campaign");
+        m.Record()->levelID = "0";
+        m.Record()->LoadFromText(text, 53);
+        m.RestoreBonusWords();
+        m.Build({Word("CAT", {0, 0}, Word::HORIZONTAL), Word("ACE", {0, 1}, Word::VERTICAL)});
+        cells = m.CheckSavedBoard();
+    }
+};
+
+} // namespace
+
+TEST(SavedBoard, ABoardThatDoesNotFitStartsTheRecordFresh) {
+    Restore good("53:0:0,0;;2,1:TEA:2:");
+    ASSERT_TRUE(good.cells);
+    EXPECT_EQ(*good.cells, (std::vector<Cell>{{0, 0}, {2, 1}}));
+    EXPECT_EQ(good.m.FoundBonusWords(), std::vector<std::string>{"TEA"});
+
+    Restore bad("53:0:0,0;2,2:TEA:2:");  // (2,2) is in the grid, but no word covers it
+    EXPECT_FALSE(bad.cells);
+    EXPECT_TRUE(bad.m.Record()->savedTiles.empty());
+    EXPECT_TRUE(bad.m.FoundBonusWords().empty());
+    EXPECT_EQ(bad.m.Record()->GetSaveState(53), "53:0:::0:");
+}
+
+TEST(SavedBoard, AnyTextEitherDropsTheBoardOrShowsOnlyCellsOfTheLevel) {
+    // Texts made by changing, dropping and repeating bytes of a good one: a
+    // restore either drops the board or shows only cells of the level.
+    const std::string seed = "53:0:0,0;0,1;2,1:TEA;ACE:4:";
+    const std::string alphabet = std::string("0123456789,;:-+ a\0\xff", 20);
+    std::mt19937 rng(12345);
+    int kept = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string t = seed;
+        int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits && !t.empty(); ++e) {
+            size_t at = rng() % t.size();
+            switch (rng() % 3) {
+            case 0: t[at] = alphabet[rng() % alphabet.size()]; break;
+            case 1: t.erase(at, 1); break;
+            default: t.insert(at, t.substr(at, 1 + rng() % 4)); break;
+            }
+        }
+        SCOPED_TRACE(::testing::PrintToString(t));
+        Restore r(t);
+        if (!r.cells) continue;
+        ++kept;
+        for (Cell c : *r.cells) {
+            ASSERT_NE(r.m.State(c), TileState::OFF);
+            r.m.Complete(c, true);
+        }
+    }
+    EXPECT_GT(kept, 0) << "some changes still fit the level";
 }

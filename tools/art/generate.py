@@ -8,12 +8,50 @@ rays. Everything else in assets/art is edited directly.
 
 Deterministic: the same script writes the same files.
 """
-import random, math, os
+import random, math, os, re, colorsys
 ART = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "art")
 OUT = os.path.join(ART, "backgrounds")
 W, H = 1080, 1920
 
+# Each region of a world gets its own look of the world's scenery: variant 0
+# is the picture as drawn, variants 1..7 move the hills and scatter the
+# details differently and grade the colours to another hour or season
+# (file "<name>_<k>.svg"; the game picks the variant by the region's place in
+# its world).
+VARIANT = 0
+VARIANTS = 7
+# (hue shift in degrees, saturation factor, colour mixed in, its share, lightness factor)
+GRADES = [
+    None,
+    (8, 1.08, None, 0, 1.0),            # bright late morning
+    (0, 1.0, (255, 178, 92), 0.16, 1.0),  # golden afternoon
+    (-8, 0.9, (255, 214, 232), 0.14, 1.02),  # pastel spring
+    (-16, 1.05, None, 0, 0.98),         # cool summer
+    (0, 1.0, (255, 140, 160), 0.18, 0.96),  # rose dusk
+    (20, 1.05, None, 0, 0.98),          # warm autumn
+    (0, 0.85, (200, 222, 255), 0.2, 1.02),  # misty morning
+]
+
+def rng(seed):
+    return random.Random(seed + 7919 * VARIANT)
+
+def grade_hex(m):
+    h = m.group(1)
+    if len(h) == 3: h = "".join(c * 2 for c in h)
+    r, g, b = (int(h[i:i + 2], 16) / 255 for i in (0, 2, 4))
+    dh, sf, mix, share, lf = GRADES[VARIANT]
+    hh, l, ss = colorsys.rgb_to_hls(r, g, b)
+    r, g, b = colorsys.hls_to_rgb((hh + dh / 360) % 1, min(1, l * lf), min(1, ss * sf))
+    if mix:
+        r, g, b = (c + (m_ / 255 - c) * share for c, m_ in zip((r, g, b), mix))
+    return "#" + "".join(f"{max(0, min(255, round(c * 255))):02x}" for c in (r, g, b))
+
 def svg(name, comment, defs, body):
+    if VARIANT:
+        name = f"{name}_{VARIANT}"
+        comment += f" Variant {VARIANT}: the same scenery at another hour or season."
+        defs = re.sub(r"#([0-9a-fA-F]{6}|[0-9a-fA-F]{3})\b", grade_hex, defs)
+        body = re.sub(r"#([0-9a-fA-F]{6}|[0-9a-fA-F]{3})\b", grade_hex, body)
     with open(os.path.join(OUT, name + ".svg"), "w") as f:
         f.write(f'<svg xmlns="http://www.w3.org/2000/svg" width="{W}" height="{H}" viewBox="0 0 {W} {H}">\n')
         f.write(f'  <!-- {comment} -->\n  <defs>\n{defs}  </defs>\n{body}</svg>\n')
@@ -31,7 +69,7 @@ def hill(y, amp, waves, phase, color, extra="", rnd=None, steps=6):
     pts = []
     for i in range(steps + 1):
         x = -60 + i * (W + 120) / steps
-        yy = y + amp * math.sin(phase + i * waves * math.pi / steps)
+        yy = y + amp * math.sin(phase + 1.7 * VARIANT + i * waves * math.pi / steps)
         if rnd: yy += rnd.uniform(-amp * 0.35, amp * 0.35)
         pts.append((x, yy))
     d = f"M{pts[0][0]:.0f} {pts[0][1]:.0f}"
@@ -92,7 +130,7 @@ def ridge_point(pts, x):
 
 # ---------------------------------------------------------------- meadow
 def meadow():
-    rnd = random.Random(11)
+    rnd = rng(11)
     defs = lin("sky", [(0, "#86cdf9"), (0.45, "#c4ebff"), (0.72, "#fff4dc")])
     defs += rad("sun", [(0, "#fff7cf", 0.95), (0.3, "#fff3c0", 0.5), (1, "#fff3c0", 0)], 0.78, 0.24, 0.42)
     defs += lin("h1", [(0, "#bfe7a8"), (1, "#a6dc92")])
@@ -116,7 +154,7 @@ def meadow():
 
 # ---------------------------------------------------------------- lagoon
 def lagoon():
-    rnd = random.Random(5)
+    rnd = rng(5)
     defs = lin("sky", [(0, "#5fcbe6"), (0.42, "#b6eef0"), (0.6, "#ffe6c4")])
     defs += lin("sea", [(0, "#5fd0d4"), (0.3, "#33b4c6"), (1, "#1b7fa8")])
     defs += rad("sun", [(0, "#fff1c4", 0.95), (0.25, "#ffe2a6", 0.6), (1, "#ffe2a6", 0)], 0.5, 0.56, 0.45)
@@ -187,7 +225,7 @@ def dunes():
 
 # ---------------------------------------------------------------- pines
 def pines():
-    rnd = random.Random(3)
+    rnd = rng(3)
     defs = lin("sky", [(0, "#a9dfd0"), (0.5, "#dff3ea"), (0.75, "#f3faf3")])
     defs += lin("mist", [(0, "#ffffff", 0), (0.5, "#ffffff", 0.55), (1, "#ffffff", 0)], 0, 0, 0, 1)
     body = '  <rect width="1080" height="1920" fill="url(#sky)"/>\n'
@@ -235,7 +273,7 @@ def peaks():
 
 # ---------------------------------------------------------------- blossom
 def blossom():
-    rnd = random.Random(8)
+    rnd = rng(8)
     defs = lin("sky", [(0, "#ffc3d6"), (0.55, "#ffdfe1"), (1, "#ffeedd")])
     defs += rad("bokeh", [(0, "#ffffff", 0.55), (1, "#ffffff", 0)])
     body = '  <rect width="1080" height="1920" fill="url(#sky)"/>\n'
@@ -259,7 +297,7 @@ def blossom():
 
 # ---------------------------------------------------------------- night
 def night():
-    rnd = random.Random(21)
+    rnd = rng(21)
     defs = lin("sky", [(0, "#120e30"), (0.5, "#2b2262"), (0.8, "#4a3a8c")])
     defs += rad("ff", [(0, "#ffe27a", 0.45), (1, "#ffe27a", 0)])
     defs += rad("moonglow", [(0, "#fff4d0", 0.35), (1, "#fff4d0", 0)], 0.76, 0.17, 0.3)
@@ -280,7 +318,7 @@ def night():
 
 # ---------------------------------------------------------------- aurora
 def aurora():
-    rnd = random.Random(34)
+    rnd = rng(34)
     defs = lin("sky", [(0, "#06162a"), (0.55, "#0d3347"), (0.85, "#155256")])
     defs += lin("a1", [(0, "#6cf5b9", 0), (0.5, "#6cf5b9", 0.55), (1, "#6cf5b9", 0)], 0, 0, 1, 0)
     defs += lin("a2", [(0, "#b58cff", 0), (0.5, "#b58cff", 0.4), (1, "#b58cff", 0)], 0, 0, 1, 0)
@@ -364,7 +402,7 @@ def cloud_solid(x, y, s, color):
 
 # ---------------------------------------------------------------- orchard
 def orchard():
-    rnd = random.Random(41)
+    rnd = rng(41)
     defs = lin("sky", [(0, "#ffbf9e"), (0.42, "#ffe4c8"), (0.68, "#fff5e4")])
     defs += rad("sun", [(0, "#fff7d8", 0.95), (0.3, "#fff0c8", 0.5), (1, "#fff0c8", 0)])
     defs += lin("h1", [(0, "#d9e8a6"), (1, "#c8df96")])
@@ -412,7 +450,7 @@ def orchard():
 
 # ---------------------------------------------------------------- volcano
 def volcano():
-    rnd = random.Random(58)
+    rnd = rng(58)
     defs = lin("sky", [(0, "#140b26"), (0.45, "#2b1238"), (0.66, "#4f1a3e"), (0.8, "#7c2c40")])
     defs += rad("glow", [(0, "#ff8a3d", 0.55), (0.35, "#ff6a3a", 0.22), (1, "#ff6a3a", 0)])
     defs += rad("ember", [(0, "#ffb45a", 0.5), (1, "#ffb45a", 0)])
@@ -454,7 +492,7 @@ def volcano():
 
 # ---------------------------------------------------------------- glacier
 def glacier():
-    rnd = random.Random(73)
+    rnd = rng(73)
     defs = lin("sky", [(0, "#8fd2de"), (0.45, "#cdeeef"), (0.7, "#f0fbfa")])
     defs += rad("sun", [(0, "#ffffff", 0.9), (0.3, "#ffffff", 0.4), (1, "#ffffff", 0)])
     defs += lin("sea", [(0, "#7fd0d6"), (0.3, "#4fb6c4"), (1, "#2a8ea8")])
@@ -502,7 +540,7 @@ def glacier():
 
 # ---------------------------------------------------------------- canyon
 def canyon():
-    rnd = random.Random(88)
+    rnd = rng(88)
     defs = lin("sky", [(0, "#9aa6e4"), (0.38, "#dcb6d8"), (0.58, "#ffc9ad"), (0.7, "#ffdcaa")])
     defs += rad("sun", [(0, "#fff1c8", 0.95), (0.3, "#ffe0a8", 0.5), (1, "#ffe0a8", 0)])
     defs += lin("river", [(0, "#b9d6ee"), (1, "#7fb0da")])
@@ -540,7 +578,7 @@ def canyon():
 
 # ---------------------------------------------------------------- harbor
 def harbor():
-    rnd = random.Random(96)
+    rnd = rng(96)
     defs = lin("sky", [(0, "#9fc3f3"), (0.45, "#d6e6fa"), (0.66, "#fdf0e2")])
     defs += rad("sun", [(0, "#fff6dc", 0.9), (0.3, "#fff0cc", 0.45), (1, "#fff0cc", 0)])
     defs += lin("sea", [(0, "#8fbef0"), (0.3, "#5d92e0"), (1, "#3a63c2")])
@@ -596,7 +634,7 @@ def harbor():
 
 # ---------------------------------------------------------------- abyss
 def abyss():
-    rnd = random.Random(112)
+    rnd = rng(112)
     defs = lin("sky", [(0, "#17678c"), (0.28, "#0f476c"), (0.62, "#0a2c50"), (1, "#061a32")])
     defs += lin("ray", [(0, "#bff0ff", 0.22), (1, "#bff0ff", 0)])
     defs += rad("glint", [(0, "#7ff0ff", 0.5), (1, "#7ff0ff", 0)])
@@ -704,6 +742,8 @@ def rays():
 </svg>
 ''')
 
+BACKGROUNDS = (meadow, lagoon, dunes, pines, peaks, blossom, night, aurora,
+               orchard, volcano, glacier, canyon, harbor, abyss)
 ALL = (meadow, lagoon, dunes, pines, peaks, blossom, night, aurora,
        orchard, volcano, glacier, canyon, harbor, abyss, logo, rays)
 
@@ -717,3 +757,7 @@ if __name__ == "__main__":
     for f in ALL:
         if not wanted or f.__name__ in wanted:
             f()
+            if f in BACKGROUNDS:
+                for VARIANT in range(1, VARIANTS + 1):
+                    f()
+                VARIANT = 0

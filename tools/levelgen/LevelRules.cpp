@@ -1,178 +1,26 @@
 #include "tools/levelgen/LevelRules.h"
 
 #include <algorithm>
-#include <array>
 #include <map>
 
 namespace levelgen {
 
-namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-bool isUpperWord(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-}
-
-std::array<int, 26> counts(std::string_view s) {
-    std::array<int, 26> n{};
-    for (char c : s)
-        if (c >= 'A' && c <= 'Z') ++n[static_cast<size_t>(c - 'A')];
-    return n;
-}
-
-std::string cell(int r, int c) { return "row " + std::to_string(r) + ", column " + std::to_string(c); }
-
-const char* dirName(Word::DIRECTION d) { return d == Word::VERTICAL ? "down" : "across"; }
-
-constexpr int kMaxGrid = 64; // larger boards are reported by board-size and not examined further
-
-} // namespace
-
 std::vector<Violation> CheckLevel(std::string_view letters, const std::vector<Word>& words,
                                   const BoardLimits& limits, const WordChecks& checks) {
-    std::vector<Violation> out;
-    auto fail = [&](const char* rule, std::string detail) { out.push_back({rule, std::move(detail)}); };
-
-    const int n = static_cast<int>(letters.size());
-    if (n < limits.minLetters || n > limits.maxLetters || !isUpperWord(letters))
-        fail("letters", "the wheel \"" + std::string(letters) + "\" is not " +
-                            std::to_string(limits.minLetters) + " to " + std::to_string(limits.maxLetters) +
-                            " letters A-Z");
-    if (words.empty()) {
-        fail("word-format", "the level has no words");
-        return out;
-    }
-    const auto wheel = counts(letters);
-    bool anyFull = false;
-    std::map<std::string, int> seen;
-    for (const Word& w : words) {
-        const std::string& t = w.Text();
-        if (t.size() < 3 || !isUpperWord(t) || w.Length() > n)
-            fail("word-format", "\"" + t + "\" is not a word of 3 to " + std::to_string(n) + " letters A-Z");
-        if (++seen[t] == 2) fail("unique-words", "\"" + t + "\" is on the board more than once");
-        const auto need = counts(t);
-        for (size_t i = 0; i < 26; ++i)
-            if (need[i] > wheel[i]) {
-                fail("spellable", "\"" + t + "\" needs more " + std::string(1, char('A' + i)) +
-                                      " than the wheel \"" + std::string(letters) + "\" has");
-                break;
-            }
-        if (w.Length() == n && need == wheel) anyFull = true;
-        const std::string lw = lower(t);
-        if (checks.corpus && !checks.corpus->count(lw))
-            fail("in-corpus", "\"" + t + "\" is not a word of corpus.txt");
-        if ((checks.blocklist && checks.blocklist->Blocks(lw)) || (checks.noBoard && checks.noBoard->Blocks(lw)))
-            fail("blocklist", "\"" + t + "\" may not be on a board");
-    }
-    if (!anyFull) fail("longest-word", "no word uses all the letters of \"" + std::string(letters) + "\"");
-
-    int rows = 0, cols = 0, minRow = kMaxGrid, minCol = kMaxGrid;
-    for (const Word& w : words) {
-        rows = std::max(rows, w.EndPos().first + 1);
-        cols = std::max(cols, w.EndPos().second + 1);
-        minRow = std::min(minRow, w.StartPos().first);
-        minCol = std::min(minCol, w.StartPos().second);
-    }
-    if (cols > limits.maxColumns || rows > limits.maxRows)
-        fail("board-size", "the board is " + std::to_string(cols) + " columns by " + std::to_string(rows) +
-                               " rows (at most " + std::to_string(limits.maxColumns) + " by " +
-                               std::to_string(limits.maxRows) + ")");
-    if (rows > kMaxGrid || cols > kMaxGrid) return out;
-    if (minRow != 0 || minCol != 0)
-        fail("board-origin", "the board's first letter row is " + std::to_string(minRow) +
-                                 " and first letter column " + std::to_string(minCol) + " (both must be 0)");
-
-    // The grid as the board builds it: first word to cover a cell sets its letter.
-    std::vector<char> grid(static_cast<size_t>(rows * cols), 0);
-    auto at = [&](int r, int c) -> char& { return grid[static_cast<size_t>(r * cols + c)]; };
-    for (const Word& w : words) {
-        const int dr = w.Direction() == Word::VERTICAL, dc = 1 - dr;
-        for (int k = 0; k < w.Length(); ++k) {
-            const int r = w.StartPos().first + dr * k, c = w.StartPos().second + dc * k;
-            const char letter = w.Text()[static_cast<size_t>(k)];
-            char& g = at(r, c);
-            if (g == 0)
-                g = letter;
-            else if (g != letter)
-                fail("crossing", "\"" + w.Text() + "\" puts " + std::string(1, letter) + " at " + cell(r, c) +
-                                     " where another word has " + std::string(1, g));
-        }
-    }
-
-    // Strict crossword: maximal runs against the words, both ways round.
-    for (int dir = 0; dir < 2; ++dir) {
-        const auto d = static_cast<Word::DIRECTION>(dir);
-        std::map<std::pair<int, int>, std::string> runs; // start → text
-        const int outer = dir == 0 ? rows : cols, inner = dir == 0 ? cols : rows;
-        for (int a = 0; a < outer; ++a) {
-            int b = 0;
-            while (b < inner) {
-                auto get = [&](int i) { return dir == 0 ? at(a, i) : at(i, a); };
-                if (!get(b)) {
-                    ++b;
-                    continue;
-                }
-                const int start = b;
-                std::string text;
-                while (b < inner && get(b)) text += get(b++);
-                if (text.size() >= 2) runs[dir == 0 ? std::make_pair(a, start) : std::make_pair(start, a)] = text;
-            }
-        }
-        std::map<std::pair<int, int>, const Word*> wordsHere;
-        for (const Word& w : words)
-            if (w.Direction() == d) wordsHere.emplace(w.StartPos(), &w);
-        for (const auto& [start, text] : runs) {
-            const auto it = wordsHere.find(start);
-            if (it == wordsHere.end() || it->second->Text() != text)
-                fail("strict-crossword", "the letters \"" + text + "\" " + dirName(d) + " from " +
-                                             cell(start.first, start.second) + " are not a word of the level");
-        }
-        for (const Word& w : words) {
-            if (w.Direction() != d) continue;
-            const auto it = runs.find(w.StartPos());
-            if (it == runs.end() || it->second != w.Text())
-                fail("strict-crossword", "\"" + w.Text() + "\" " + dirName(d) + " from " +
-                                             cell(w.StartPos().first, w.StartPos().second) +
-                                             " is not a whole run of letters on the board");
-        }
-    }
-
-    // Connected: one flood fill reaches every letter.
-    int total = 0, firstCell = -1;
-    for (int i = 0; i < rows * cols; ++i)
-        if (grid[static_cast<size_t>(i)]) {
-            ++total;
-            if (firstCell < 0) firstCell = i;
-        }
-    std::vector<char> seenCell(grid.size(), 0);
-    std::vector<int> stack{firstCell};
-    seenCell[static_cast<size_t>(firstCell)] = 1;
-    int reached = 0;
-    while (!stack.empty()) {
-        const int i = stack.back();
-        stack.pop_back();
-        ++reached;
-        const int r = i / cols, c = i % cols;
-        const int nb[4][2] = {{r - 1, c}, {r + 1, c}, {r, c - 1}, {r, c + 1}};
-        for (const auto& p : nb) {
-            if (p[0] < 0 || p[1] < 0 || p[0] >= rows || p[1] >= cols) continue;
-            const int j = p[0] * cols + p[1];
-            if (grid[static_cast<size_t>(j)] && !seenCell[static_cast<size_t>(j)]) {
-                seenCell[static_cast<size_t>(j)] = 1;
-                stack.push_back(j);
-            }
-        }
-    }
-    if (reached != total)
-        fail("connected", "only " + std::to_string(reached) + " of the board's " + std::to_string(total) +
-                              " letters are connected to the first");
-    return out;
+    LevelRules::WordCheck lists;
+    if (checks.corpus || checks.blocklist || checks.noBoard)
+        lists = [&checks](const std::string& t) {
+            std::vector<Violation> out;
+            std::string lw = t;
+            for (char& c : lw)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (checks.corpus && !checks.corpus->count(lw))
+                out.push_back({"in-corpus", "\"" + t + "\" is not a word of corpus.txt"});
+            if ((checks.blocklist && checks.blocklist->Blocks(lw)) || (checks.noBoard && checks.noBoard->Blocks(lw)))
+                out.push_back({"blocklist", "\"" + t + "\" may not be on a board"});
+            return out;
+        };
+    return LevelRules::Check(letters, words, limits, lists);
 }
 
 BoardShape MeasureBoard(const std::vector<Word>& words) {
@@ -191,4 +39,3 @@ BoardShape MeasureBoard(const std::vector<Word>& words) {
 }
 
 } // namespace levelgen
-

@@ -10,6 +10,7 @@
 
 #include "content/ContentError.h"
 #include "content/LevelMgr.h"
+#include "content/WordListMgr.h"
 #include "tools/levelgen/Blocklist.h"
 #include "tools/levelgen/Generator.h"
 #include "tools/levelgen/LevelRules.h"
@@ -39,11 +40,6 @@ std::string signature(const std::string& letters) {
 
 bool isHex6(const std::string& s) {
     return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
-bool isBareFileName(const std::string& s) {
-    return !s.empty() && s.find('/') == std::string::npos && s.find('\\') == std::string::npos && s != "." &&
-           s != ".." && s[0] != '.';
 }
 
 struct LetterStats {
@@ -85,6 +81,11 @@ private:
         if (!readFile(_o.assetsDir / name, text)) {
             fail(name, "file", "cannot be read");
             return words;
+        }
+        try {
+            WordListMgr::CheckWordList(name, text);  // what the game refuses at load
+        } catch (const ContentFileError& e) {
+            fail(name, "corpus-format", e.reason());
         }
         if (text.empty() || text.back() != '\n') fail(name, "corpus-format", "does not end with a line feed");
         std::istringstream in(text);
@@ -168,7 +169,7 @@ private:
                 fail(where, "color-theme", "\"" + r->colorTheme + "\" is the colour of another region");
             if (r->mode != "dark" && r->mode != "light") fail(where, "mode", "\"" + r->mode + "\" is neither dark nor light");
             dark += r->IsDark();
-            if (!isBareFileName(r->background)) {
+            if (!LevelRules::IsBareFileName(r->background)) {
                 fail(where, "background", "\"" + r->background + "\" is not a file name in backgrounds/");
             } else {
                 backgrounds.insert(r->background);
@@ -177,7 +178,7 @@ private:
                     fail(where, "background", "backgrounds/" + r->background + " does not exist");
             }
             auto gift = [&](const Gift& g, const char* what) {
-                if (!kGiftKeys.count(g.key) || g.val < 1)
+                if (!LevelRules::IsGiftKey(g.key) || g.val < 1)
                     fail(where, "gift", std::string(what) + " \"" + g.key + "\" " + std::to_string(g.val) +
                                             " is not a positive amount of gold or a tip");
             };

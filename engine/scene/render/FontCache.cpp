@@ -29,12 +29,19 @@ Fonts& fonts() {
 }
 } // namespace
 
+namespace {
+// The display face emboldened further, for letters that must read at a glance.
+constexpr std::string_view kHeavy = "heavy";
+} // namespace
+
 std::filesystem::path FontCache::resolve(std::string_view name) {
     auto& f = fonts();
     if (auto it = f.paths.find(name); it != f.paths.end()) return it->second;
     std::filesystem::path p;
     if (name == "display" || name == "regular" || name == "light") {
         p = gfx::fontPath(name);
+    } else if (name == kHeavy) {
+        p = gfx::fontPath("display");
     } else {
         p = std::filesystem::path(name);
         if (p.is_relative()) p = Storage::assetsDir() / p;
@@ -47,10 +54,12 @@ TTF_Font* FontCache::get(std::string_view name, int px) {
     auto& f = fonts();
     if (px < 1) px = 1;
     std::filesystem::path file = resolve(name);
-    auto key = std::make_pair(file.string(), px);
+    const bool heavy = name == kHeavy;
+    auto key = std::make_pair(file.string() + (heavy ? "#heavy" : ""), px);
     if (auto it = f.open.find(key); it != f.open.end()) return it->second;
-    TTF_Font* font = TTF_OpenFont(key.first.c_str(), px);
-    if (!font) throw std::runtime_error("cannot open font " + key.first + ": " + TTF_GetError());
+    TTF_Font* font = TTF_OpenFont(file.c_str(), px);
+    if (!font) throw std::runtime_error("cannot open font " + file.string() + ": " + TTF_GetError());
+    if (heavy) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
     f.open.emplace(std::move(key), font);
     return font;
 }

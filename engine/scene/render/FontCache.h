@@ -1,6 +1,7 @@
 #pragma once
 // Opened TTF fonts, by file and pixel size. Font names ("display",
-// "regular", "light") resolve through engine::gfx::fontPath; anything else is
+// "regular", "light") resolve through engine::gfx::fontPath, and "heavy" is
+// the display face drawn emboldened; anything else is
 // a path to a font file (relative paths are under the assets folder).
 
 #include <filesystem>
