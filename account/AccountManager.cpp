@@ -312,7 +312,9 @@ struct FlagScope {
 
 Value AccountManager::_apply(std::string_view key, Value value, const AccountContext& context) {
     if (!_isResolved && !context.is(CONTEXT_CREATE()))
-        Log::Warning("AccountManager.SetValue(" + std::string(key) + ", " + describe(value) +
+        // A link id is the player's social identity: it never goes to a log.
+        Log::Warning("AccountManager.SetValue(" + std::string(key) + ", " +
+                     (key == "_lid" && !value.isNull() ? std::string("<link id>") : describe(value)) +
                      ") BEFORE ACCOUNT IS RESOLVED");
     FlagScope repair(_repairPaths);
     return _setValue(_doc(), std::string(), key, std::move(value));

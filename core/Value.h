@@ -128,7 +128,7 @@ public:
     Value(const char* s) : _v(std::string(s)) {}
     Value(std::string s) noexcept : _v(std::move(s)) {}
     Value(std::string_view s) : _v(std::string(s)) {}
-    Value(Document d) noexcept : _v(std::move(d)) {}
+    Value(Document d) noexcept : _v(std::in_place_type<Document>, std::move(d)) {}
     // Converts a generic JSON value: an object becomes a Document (objects in
     // it too, at any depth through objects), an array stays an Array, scalars
     // become their kind. Objects nested deeper than kMaxJsonDepth: FormatError.

@@ -20,11 +20,13 @@ PACKAGES=(
   # command line
   libcli11-dev
   # fuzz targets (libFuzzer comes with clang's runtime)
-  clang libclang-rt-14-dev
+  clang-16 libclang-rt-16-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # word lists for the level generator
   scowl wamerican wamerican-large
+  # a word-frequency list (zxcvbn's): which inflected forms are familiar enough for a board
+  python3-zxcvbn
   # asset scripts (sound synthesis and voice lines)
   sox libsox-fmt-all espeak-ng
 )

@@ -95,6 +95,15 @@ bool filePathOf(std::string_view url, std::filesystem::path& out) {
     return true;
 }
 
+// Whether `path`, taken as written (".." steps resolved, links not), lies in
+// the packaged content folder.
+bool insideAssets(const std::filesystem::path& path) {
+    std::string root = Storage::assetsDir().lexically_normal().string();
+    if (root.empty() || root.back() != '/') root.push_back('/');
+    const std::string p = path.lexically_normal().string();
+    return p.size() > root.size() && p.compare(0, root.size(), root) == 0;
+}
+
 void readFile(const std::filesystem::path& path, WebResponse& r) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
@@ -195,7 +204,9 @@ void WebClient::Impl::startHttp(Job& job) {
     const WebRequest& rq = job.request;
     curl_easy_setopt(e, CURLOPT_URL, rq.url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect may never leave TLS: an https request follows https only.
+    const bool secure = lower(std::string_view(rq.url).substr(0, 8)) == "https://";
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -377,6 +388,11 @@ WebRequestHandle WebClient::send(WebRequest request, Callback callback) {
         }
     } else if (scheme != "http" && scheme != "https") {
         fail("Unsupported URL scheme: " + url);
+        return WebRequestHandle(_impl, id);
+    }
+    if (!job.file.empty() && !insideAssets(job.file)) {
+        // Packaged reads stay in the packaged folder, whatever the path says.
+        fail("Not a packaged file: " + url);
         return WebRequestHandle(_impl, id);
     }
 

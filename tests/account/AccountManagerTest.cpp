@@ -193,6 +193,9 @@ TEST_F(StoreTest, WarnsAboutWritesBeforeResolution) {
     EXPECT_EQ(warnings[0], "AccountManager.SetValue(funds.gold, 5) BEFORE ACCOUNT IS RESOLVED");
     EXPECT_EQ(warnings[1], "AccountManager.SetValue(fbreward, True) BEFORE ACCOUNT IS RESOLVED");
     EXPECT_EQ(fresh.GetValue<int>("funds.gold", 0), 5);  // written all the same
+    fresh.LinkID(std::string("fb-1234567890"));
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[2], "AccountManager.SetValue(_lid, <link id>) BEFORE ACCOUNT IS RESOLVED");
 }
 
 TEST_F(StoreTest, TypedReadsConvertAndDefault) {

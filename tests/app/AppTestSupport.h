@@ -11,7 +11,7 @@
 #include <vector>
 #include <memory>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "app/AppHost.h"
 #include "app/GameApp.h"
@@ -27,18 +27,18 @@
 #include "puzzle/Letter.h"
 #include "puzzle/PuzzleServices.h"
 #include "tests/support/Driver.h"
+#include "tests/support/TempDir.h"
 
 namespace apptest {
 
 namespace fs = std::filesystem;
 
+// A fresh folder, removed when the test binary ends (the game a test starts
+// on it may outlive the statement that made it).
 inline fs::path freshDir(const std::string& what) {
-    static int n = 0;
-    fs::path dir = fs::temp_directory_path() /
-                   ("tesra-app-" + what + "-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    static std::vector<std::unique_ptr<engine::testing::TempDir>> dirs;
+    dirs.push_back(std::make_unique<engine::testing::TempDir>("app-" + what));
+    return dirs.back()->path();
 }
 
 // A returning player's account at a campaign level.

@@ -43,7 +43,7 @@ public:
     fs::path dir;
 };
 
-const char* kFirst = R"({"letters":"WON","words":{"NOW":[0,0,1],"OWN":[1,0,0]},"version":1})";
+const char* kFirst = R"({"letters":"OWN","words":{"OWN":[0,2,1],"WON":[2,0,0]},"version":1})";
 
 } // namespace
 
@@ -55,20 +55,20 @@ TEST(ContentStart, ContentThatCannotBePlayedStopsTheLoadNamingWhere) {
     };
     const std::string firstLevel = "region 0 \"Sunny Meadow\", level 0 (playlist position 0)";
     const Case cases[] = {
-        {"Campaign.playlist.json", R"("NOW":[0,0,1])", R"("NOW":[3000,3000,0])", firstLevel + "|board-size"},
-        {"Campaign.playlist.json", R"("NOW":[0,0,1])", R"("NOW":[1000000,1000000,1])", firstLevel + "|board-size"},
-        {"Campaign.playlist.json", kFirst, R"({"letters":"WON","words":{"NOW":[0,0,1],"OWL":[1,0,0]},"version":1})",
+        {"Campaign.playlist.json", R"("OWN":[0,2,1])", R"("OWN":[3000,3000,0])", firstLevel + "|board-size"},
+        {"Campaign.playlist.json", R"("OWN":[0,2,1])", R"("OWN":[1000000,1000000,1])", firstLevel + "|board-size"},
+        {"Campaign.playlist.json", kFirst, R"({"letters":"OWN","words":{"OWN":[0,2,1],"OWL":[2,0,0]},"version":1})",
          firstLevel + "|spellable"},
-        {"Campaign.playlist.json", kFirst, R"({"letters":"WON","version":1})", firstLevel + "|no words"},
-        {"Campaign.playlist.json", kFirst, R"({"words":{"NOW":[0,0,1]},"version":1})", firstLevel + "|letters"},
-        {"Campaign.playlist.json", kFirst, R"({"letters":"WON","words":{"NOW":[0,0,1],"WON":[0,0,0]},"version":1})",
+        {"Campaign.playlist.json", kFirst, R"({"letters":"OWN","version":1})", firstLevel + "|no words"},
+        {"Campaign.playlist.json", kFirst, R"({"words":{"OWN":[0,2,1]},"version":1})", firstLevel + "|letters"},
+        {"Campaign.playlist.json", kFirst, R"({"letters":"OWN","words":{"OWN":[0,2,1],"WON":[0,0,0]},"version":1})",
          firstLevel + "|crossing"},
         {"Campaign.playlist.json", R"("background":"meadow.svg")", R"("background":"../../../../etc/passwd")",
          "region 0 \"Sunny Meadow\"|background"},
         {"Campaign.playlist.json", R"("colorTheme":"ee4f2f",)", R"("colorTheme":"ee4f2f","gift":{"key":"gems","val":5},)",
          "region 0 \"Sunny Meadow\"|gift"},
-        {"Campaign.playlist.json", R"("NOW":[0,0,1])", R"("NOW":[0,1e400,1])", "not valid JSON"},
-        {"Daily.playlist.json", R"({"letters":"PTONI")", R"({"letters":"PTON")", "region 0 \"January\", level 0|spellable"},
+        {"Campaign.playlist.json", R"("OWN":[0,2,1])", R"("OWN":[0,1e400,1])", "not valid JSON"},
+        {"Daily.playlist.json", R"({"letters":"WHRTO")", R"({"letters":"WHRTA")", "region 0 \"January\", level 0|spellable"},
         {"corpus.txt", "", "", "no words"},
         {"corpus_bonus.txt", "", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "control character"},
         {"corpus.txt", "", "caf\xe9\nbar\n", "not UTF-8"},

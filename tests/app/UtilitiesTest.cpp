@@ -6,6 +6,7 @@
 #include "app/StepTaskRunner.h"
 #include "engine/storage/Storage.h"
 #include "tests/support/Driver.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,8 @@ TEST(Singleton, MadeOnFirstUseAndASecondCopyDestroysItself) {
 }
 
 TEST(StepTaskRunner, StartsOnTheApplicationObjectAndStopsAll) {
-    namespace fs = std::filesystem;
-    fs::path data = fs::temp_directory_path() / ("tesra-steptasks-" + std::to_string(::getpid()));
-    fs::create_directories(data);
-    engine::Storage::setDataDir(data);
+    engine::testing::TempDir data("steptasks");
+    engine::Storage::setDataDir(data.path());
     Tesra::Settings::current().headless = true;
     {
         engine::testing::Driver d;
@@ -69,5 +68,4 @@ TEST(StepTaskRunner, StartsOnTheApplicationObjectAndStopsAll) {
         EXPECT_EQ(b, 4);
     }
     engine::Storage::setDataDir({});
-    fs::remove_all(data);
 }

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "core/SingleOrArrayConverter.h"
 #include "engine/storage/Storage.h"
+#include "tests/support/TempDir.h"
 
 using namespace Pellix;
 
@@ -87,20 +88,14 @@ TEST(DictJson, FromJsonOutcomes) {
 class DictResources : public ::testing::Test {
 protected:
     void SetUp() override {
-        _dir = std::filesystem::temp_directory_path() /
-               ("tesra-core-res-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(_dir);
         engine::Storage::setAssetsDir(_dir);
     }
     void TearDown() override {
         engine::Storage::setAssetsDir({});
-        std::filesystem::remove_all(_dir);
     }
-    void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(_dir / name, std::ios::binary) << bytes;
-    }
-    std::filesystem::path _dir;
+    void write(const std::string& name, const std::string& bytes) { _temp.write(name, bytes); }
+    engine::testing::TempDir _temp{"core-res"};
+    std::filesystem::path _dir = _temp.path();
 };
 
 TEST_F(DictResources, LoadsThePackagedFileAndClearsWhenMissingOrEmpty) {

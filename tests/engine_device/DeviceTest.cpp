@@ -1,6 +1,7 @@
 #include "engine/device/Device.h"
 
 #include "engine/storage/Storage.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,14 @@ namespace {
 class DeviceId : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("tesra-device-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
         Storage::setDataDir(dir / "data");
     }
     void TearDown() override {
         Device::setMachineIdFile({});
         Storage::setDataDir({});
-        fs::remove_all(dir);
     }
-    fs::path dir;
+    engine::testing::TempDir temp{"device"};
+    fs::path dir = temp.path();
 };
 
 bool isLowerHex(const std::string& s) {

@@ -182,6 +182,11 @@ void TestServer::serve(int fd) {
             reason = "Found";
             body.clear();
             extra = "Location: /echo\r\n";
+        } else if (rq.target.rfind("/redirect-to?", 0) == 0) {
+            status = 302;
+            reason = "Found";
+            body.clear();
+            extra = "Location: " + rq.target.substr(13) + "\r\n";
         } else if (rq.target == "/hang") {
             ++_hanging;
             std::unique_lock lk(_m);

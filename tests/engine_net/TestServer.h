@@ -6,6 +6,7 @@
 // Routes:  /echo            200, the request body back, "X-Method: <method>"
 //          /status/<n>      <n> with the body "status <n>"
 //          /redirect        302 to /echo
+//          /redirect-to?URL 302 to URL
 //          /hang            never answers (until the server stops)
 //          anything else    200 "hello"
 

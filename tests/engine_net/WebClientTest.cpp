@@ -262,7 +262,9 @@ TEST_F(Web, PackagedFilesThroughTheSameInterface) {
     EXPECT_EQ(r.body, binary);
 
     for (std::string missing : {std::string("nope.json"), fileUrl(dir / "nope.json"), std::string("sub dir"),
-                                std::string("file://otherhost/etc/hostname")}) {
+                                std::string("file://otherhost/etc/hostname"), std::string("../../../../etc/hostname"),
+                                std::string("sub dir/../../../../../etc/hostname"), std::string("/etc/hostname"),
+                                fileUrl("/etc/hostname"), fileUrl(dir / ".." / "x")}) {
         r = roundTrip(WebRequest::get(missing));
         EXPECT_TRUE(r.networkError) << missing;
         EXPECT_FALSE(r.error.empty());
@@ -286,6 +288,25 @@ TEST_F(Web, HttpsIsVerified) {
     r = roundTrip(WebRequest::put(server.url("/echo"), "secure", "text/plain"));
     EXPECT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.body, "secure");
+    fs::remove(ca);
+}
+
+TEST_F(Web, ARedirectNeverLeavesTls) {
+    auto [cert, key] = makeSelfSignedCert();
+    TestServer secure(cert, key);
+    TestServer plain;
+    fs::path ca = fs::temp_directory_path() / ("tesra-ca-" + std::to_string(::getpid()) + ".pem");
+    std::ofstream(ca) << cert;
+    client.setCaFile(ca.string());
+
+    WebResponse r = roundTrip(WebRequest::get(secure.url("/redirect-to?" + plain.url("/echo"))));
+    EXPECT_TRUE(r.networkError) << "https to http is refused";
+    EXPECT_TRUE(plain.requests().empty()) << "nothing went out in the clear";
+
+    r = roundTrip(WebRequest::get(secure.url("/redirect")));
+    EXPECT_TRUE(r.ok()) << "https to https is followed: " << r.error;
+    r = roundTrip(WebRequest::get(plain.url("/redirect-to?" + secure.url("/echo"))));
+    EXPECT_TRUE(r.ok()) << "http to https is followed: " << r.error;
     fs::remove(ca);
 }
 

@@ -34,11 +34,24 @@ std::string joined(const std::vector<std::string>& v) {
     return s;
 }
 
+// The campaign's share of levels whose board words are all familiar, as the
+// summary gives it: "(99.9%)".
+std::string familiarLevels(const std::string& summary) {
+    const std::string key = "levels whose words are all familiar: ";
+    const auto at = summary.find(key);
+    if (at == std::string::npos) return "";
+    const auto end = summary.find('\n', at);
+    const auto open = summary.rfind('(', end);
+    return summary.substr(open, end - open);
+}
+
 TEST(Validator, TheCommittedContentPassesEveryRule) {
     const auto r = Validate(options(TESRA_ASSETS));
     EXPECT_TRUE(r.ok()) << joined(r.failures);
     EXPECT_NE(r.summary.find("Campaign.playlist.json: "), std::string::npos) << r.summary;
     EXPECT_NE(r.summary.find("Daily.playlist.json: 367 levels in 12 regions"), std::string::npos) << r.summary;
+    EXPECT_EQ(familiarLevels(r.summary), "(100.0%)") << r.summary;
+    EXPECT_NE(r.summary.find("recall: guessable words of SCOWL sizes 10-20: "), std::string::npos) << r.summary;
 }
 
 // A copy of the committed files with one of them edited.
@@ -68,9 +81,9 @@ protected:
 };
 
 TEST_F(BrokenCopy, AMovedWordBreaksTheStrictCrosswordRule) {
-    // The first level: NOW down from (0,0), OWN across from (1,0). Moving
-    // OWN below NOW makes the column "NOWO", which is no word.
-    replaceOnce("Campaign.playlist.json", R"("OWN":[1,0,0])", R"("OWN":[3,0,0])");
+    // The first level: OWN down from (0,2), WON across from (2,0). Moving
+    // WON one row down makes a column "OWNN" that is no word.
+    replaceOnce("Campaign.playlist.json", R"("WON":[2,0,0])", R"("WON":[3,0,0])");
     const auto r = validate();
     EXPECT_FALSE(r.ok());
     EXPECT_TRUE(has(r, "Campaign level 0 (region \"Sunny Meadow\"): strict-crossword: ")) << joined(r.failures);
@@ -79,7 +92,7 @@ TEST_F(BrokenCopy, AMovedWordBreaksTheStrictCrosswordRule) {
 TEST_F(BrokenCopy, PlaylistAndRegionRulesAreNamed) {
     replaceOnce("Campaign.playlist.json", R"("colorTheme":")", R"("colorTheme":"#)");
     replaceOnce("Daily.playlist.json", R"("mode":"light")", R"("mode":"bright")");
-    replaceOnce("Campaign.playlist.json", R"("letters":"WON")", R"("letters":"WONS")");
+    replaceOnce("Campaign.playlist.json", R"("letters":"OWN")", R"("letters":"OWNS")");
     const auto r = validate();
     EXPECT_TRUE(has(r, "Campaign region \"Sunny Meadow\": color-theme: ")) << joined(r.failures);
     EXPECT_TRUE(has(r, "Daily region \"January\": mode: ")) << joined(r.failures);
@@ -97,6 +110,21 @@ TEST_F(BrokenCopy, WordListRulesAreNamed) {
     EXPECT_TRUE(has(r, "corpus_bonus.txt: corpus-format: does not end with a line feed")) << joined(r.failures);
     EXPECT_TRUE(has(r, ": blocklist: \"fuck\" is a blocked word")) << joined(r.failures);
     EXPECT_TRUE(has(r, "corpus_bonus.txt: corpus-overlap: \"" + bonusWord + "\" is in both")) << joined(r.failures);
+}
+
+TEST_F(BrokenCopy, EveryCommonWordIsGuessableAndEveryBoardWordFamiliar) {
+    replaceOnce("corpus.txt", "\nwon\n", "\n");                 // an everyday word lost
+    replaceOnce("corpus_bonus.txt", "\nacrider\n", "\n");       // a rare bonus word lost
+    // A first level that asks for a form nobody says (the curve fails too).
+    replaceOnce("Campaign.playlist.json", R"({"letters":"OWN","words":{"OWN":[0,2,1],"WON":[2,0,0]})",
+                R"({"letters":"BOATED","words":{"BOATED":[0,0,0]})");
+    const auto r = validate();
+    EXPECT_TRUE(has(r, "corpus.txt: recall: \"won\" (SCOWL size 10) is in neither word list")) << joined(r.failures);
+    EXPECT_TRUE(has(r, "corpus.txt: recall: \"acrider\" (SCOWL size 35)")) << joined(r.failures);
+    EXPECT_TRUE(has(r, "Campaign level 0 (region \"Sunny Meadow\"): familiarity: \"boated\" is an inflected form of "
+                       "\"boat\" in no frequency list"))
+        << joined(r.failures);
+    EXPECT_NE(familiarLevels(r.summary), "(100.0%)") << r.summary;
 }
 
 TEST_F(BrokenCopy, AnUnreadablePlaylistIsReportedAsSuch) {

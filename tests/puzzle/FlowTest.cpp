@@ -80,7 +80,7 @@ TEST(Flow, TheHeaderKeepsTheSolvedLevelUntilTheNextPuzzleLoads) {
         ASSERT_EQ(g.d().text(header), "LEVEL 1") << "frame " << f << " in " << g.canvasState();
     }
     EXPECT_EQ(g.canvasState(), "ResultsDone");
-    g.d().click(std::string(kResults) + "/Body/NextButton");
+    g.d().click(std::string(kResults) + "/Body/ButtonLayout/PlayButtonLayout/PlayButton");
     g.settle(0.8);
     EXPECT_EQ(g.d().text(header), "LEVEL 2");
 }
@@ -123,7 +123,7 @@ TEST(Flow, TheBonusBookLeavesTheResultsOnceItsGoldIsShown) {
     g.settle(0.5);
     EXPECT_FALSE(g.d().active(book));
     // The next puzzle brings it back.
-    g.d().click(std::string(kResults) + "/Body/NextButton");
+    g.d().click(std::string(kResults) + "/Body/ButtonLayout/PlayButtonLayout/PlayButton");
     g.settle(0.8);
     EXPECT_TRUE(g.d().active(book));
 }

@@ -13,6 +13,7 @@
 #include "engine/time/FrameServices.h"
 #include "engine/time/Time.h"
 #include "tests/support/Driver.h"
+#include "tests/support/TempDir.h"
 #include "ui/PopupManager.h"
 #include "ui/ToastMgr.h"
 
@@ -28,15 +29,6 @@ namespace uitest {
 
 namespace fs = std::filesystem;
 
-// A data folder of its own for every test.
-inline fs::path freshDataDir() {
-    static int n = 0;
-    fs::path dir = fs::temp_directory_path() /
-                   ("tesra-ui-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 // Writes an int account value. (GCC 12 at -O1 with the sanitizers reports
 // the Value's variant as maybe uninitialised here, wrongly.)
@@ -88,7 +80,6 @@ class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Tesra::RegisterGameComponents();
-        dataDir = freshDataDir();
         engine::Storage::setDataDir(dataDir);
         driver = std::make_unique<engine::testing::Driver>();
         startApp();
@@ -99,8 +90,6 @@ protected:
     void TearDown() override {
         driver.reset();
         audio.reset();
-        std::error_code ec;
-        fs::remove_all(dataDir, ec);
     }
 
     void startApp() { GameApp::Create(); }
@@ -135,7 +124,9 @@ protected:
         return out;
     }
 
-    fs::path dataDir;
+    // A data folder of its own for every test.
+    engine::testing::TempDir temp{"ui"};
+    fs::path dataDir = temp.path();
     std::unique_ptr<engine::testing::Driver> driver;
     std::unique_ptr<SilentAudio> audio;
 };

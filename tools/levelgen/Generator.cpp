@@ -38,7 +38,7 @@ double inflection(const std::string& w) {
 // stage tries them, and which of them are taken.
 class SeedPool {
 public:
-    SeedPool(const Lexicon& lex, int letters, int seedTier, uint64_t seed) {
+    SeedPool(const Lexicon& lex, int letters, int seedTier, uint64_t seed, const std::vector<std::string>& first) {
         Rng rng(seed);
         std::vector<std::pair<double, int>> keyed;
         const auto& common = lex.Common();
@@ -47,6 +47,8 @@ public:
             if (static_cast<int>(w.text.size()) != letters || w.tier > seedTier) continue;
             // Everyday words first, inflected forms later, shuffled within.
             double key = (w.tier <= 10 ? 0 : w.tier <= 20 ? 1 : 2) + rng.unit() * 1.5 + inflection(w.text);
+            if (const auto f = std::find(first.begin(), first.end(), w.text); f != first.end())
+                key = -1.0 - double(first.end() - f); // before all others, in the given order
             keyed.push_back({key, static_cast<int>(i)});
         }
         std::sort(keyed.begin(), keyed.end());
@@ -173,7 +175,8 @@ public:
         const int key = letters * 100 + seedTier;
         auto it = pools.find(key);
         if (it == pools.end())
-            it = pools.emplace(key, SeedPool(_lex, letters, seedTier, Rng::derive(_o.seed, "pool", static_cast<uint64_t>(key))))
+            it = pools.emplace(key, SeedPool(_lex, letters, seedTier, Rng::derive(_o.seed, "pool", static_cast<uint64_t>(key)),
+                                             _o.firstWords))
                      .first;
         return it->second;
     }

@@ -47,6 +47,10 @@ struct GeneratorOptions {
     int campaignRegions = 100;  // sizes min(20, 10 + region / 6)
     int dailyLevels = 367;
     std::vector<Stage> stages = DefaultCampaignStages();
+    // Words whose letter sets come first, in this order, wherever their
+    // length is due: the campaign opens with W O N, the set a new player
+    // has always met first.
+    std::vector<std::string> firstWords = {"won"};
     // Called now and then with the playlist's name, levels done and total.
     std::function<void(const std::string&, int, int)> progress;
 };

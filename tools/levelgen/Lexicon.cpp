@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -10,8 +9,6 @@ namespace levelgen {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kTiers[] = {10, 20, 35, 40, 50, 55, 60, 70, 80, 95};
 
 std::vector<std::string> readLines(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -52,54 +49,38 @@ std::string Lexicon::Signature(std::string_view word) {
 Lexicon Lexicon::FromScowl(const LexiconOptions& o, const Blocklist& blocklist,
                            const Blocklist& noBoard, LexiconStats* stats) {
     LexiconStats st;
-    if (!fs::is_directory(o.scowlDir))
-        throw std::runtime_error("no SCOWL word lists in " + o.scowlDir.string() +
-                                 " (Debian package scowl)");
-    // Everything SCOWL lists as an abbreviation, a roman numeral or jargon is
-    // kept out even when spelled in lower case.
-    std::set<std::string> excluded;
-    for (const auto& entry : fs::directory_iterator(o.scowlDir)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find("abbreviations") != std::string::npos ||
-            name.find("roman-numerals") != std::string::npos ||
-            name.find("special-hacker") != std::string::npos ||
-            name.find("contractions") != std::string::npos)
-            for (auto& w : readLines(entry.path())) excluded.insert(w);
-    }
-    // The smallest SCOWL size that lists each word.
-    std::map<std::string, int> tier;
-    for (int t : kTiers) {
-        if (t > o.bonusMaxTier) break;
-        for (const char* family : {"english-words.", "american-words."}) {
-            const fs::path file = o.scowlDir / (family + std::to_string(t));
-            if (!fs::exists(file)) continue;
-            for (auto& w : readLines(file)) {
-                ++st.scowlEntries;
-                if (!IsWordShape(w)) continue;
-                ++st.shapeOk;
-                tier.emplace(w, t);
-            }
-        }
-    }
+    // Only SCOWL's word lists are read. Its abbreviation, contraction, roman
+    // numeral and jargon lists exclude nothing: every lower-case word they
+    // share with the word lists is an ordinary word (the jargon list alone
+    // holds bit, box, can, down, won and hundreds more).
+    const ScowlWords scowl = ScowlWords::Load(o.scowlDir, Familiarity::kAllTiers);
+    const FrequencyList frequency = FrequencyList::LoadZxcvbn(o.frequencyList);
+    const Familiarity familiarity(scowl, frequency);
+    st.scowlEntries = scowl.entries;
     const std::set<std::string> dict = readSet(o.dictionary);
     const std::set<std::string> large = readSet(o.largeDictionary);
 
     std::vector<LexiconWord> common;
     std::vector<std::string> bonus;
-    for (const auto& [w, t] : tier) {
-        if (excluded.count(w)) {
-            ++st.excluded;
-            continue;
-        }
+    for (const auto& [w, t] : scowl.tier) {
+        if (t > o.bonusMaxTier || !IsWordShape(w)) continue;
+        ++st.shapeOk;
         if (blocklist.Blocks(w)) {
             ++st.blocked;
             continue;
         }
-        const bool isCommon = t <= o.commonMaxTier && dict.count(w);
-        if (isCommon && !noBoard.Blocks(w)) {
-            common.push_back({w, t});
+        // Every word of the common sizes is guessable; a board asks only for
+        // the familiar ones that the standard dictionary lists.
+        if (t <= o.commonMaxTier) {
+            if (!dict.count(w)) ++st.notInDictionary;
+            else if (noBoard.Blocks(w)) ++st.noBoard;
+            else if (!familiarity.Familiar(w)) ++st.unfamiliar;
+            else {
+                common.push_back({w, t});
+                continue;
+            }
+            bonus.push_back(w);
         } else if (large.count(w)) {
-            if (isCommon) ++st.noBoard;
             bonus.push_back(w);
         } else {
             ++st.notInDictionary;

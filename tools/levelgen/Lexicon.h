@@ -2,15 +2,15 @@
 // The words the generator works with, read from the SCOWL word lists.
 //
 // Only lower-case a-z words of 3 to 7 letters (the wheel's sizes) are taken:
-// proper nouns (capitalised), possessives and contractions (apostrophes) and
-// anything in SCOWL's abbreviation, roman numeral and jargon lists stay out.
-// Blocked words are dropped entirely. The rest splits in two:
+// proper nouns (capitalised), possessives and contractions (apostrophes)
+// stay out. Blocked words are dropped entirely. The rest splits in two:
 //   common: SCOWL sizes 10, 20 and 35 that the standard American dictionary
-//           (wamerican) also lists: the words a board may ask for
+//           (wamerican) also lists, that are familiar (Familiarity.h) and
+//           not on the no-board list: the words a board may ask for
 //           ("corpus.txt");
-//   bonus:  sizes 40 to 70 that the large American dictionary
-//           (wamerican-large) lists, plus common words on the no-board list:
-//           accepted as bonus words only ("corpus_bonus.txt").
+//   bonus:  every other word of those sizes, and sizes 40 to 70 that the
+//           large American dictionary (wamerican-large) lists: accepted as
+//           bonus words only ("corpus_bonus.txt").
 
 #include <array>
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tools/levelgen/Blocklist.h"
+#include "tools/levelgen/Familiarity.h"
 
 namespace levelgen {
 
@@ -33,13 +34,14 @@ struct LexiconOptions {
     std::filesystem::path scowlDir = "/usr/share/dict/scowl";
     std::filesystem::path dictionary = "/usr/share/dict/american-english";
     std::filesystem::path largeDictionary = "/usr/share/dict/american-english-large";
+    std::filesystem::path frequencyList = "/usr/lib/python3/dist-packages/zxcvbn/frequency_lists.py";
     int commonMaxTier = 35;
     int bonusMaxTier = 70;
 };
 
 struct LexiconStats {
-    size_t scowlEntries = 0, shapeOk = 0, excluded = 0, blocked = 0, noBoard = 0,
-           notInDictionary = 0;
+    size_t scowlEntries = 0, shapeOk = 0, blocked = 0, noBoard = 0, unfamiliar = 0,
+           notInDictionary = 0; // of the common sizes: kept as bonus words; of the others: dropped
 };
 
 class Lexicon {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include "content/LevelMgr.h"
 #include "content/WordListMgr.h"
 #include "tools/levelgen/Blocklist.h"
+#include "tools/levelgen/Familiarity.h"
 #include "tools/levelgen/Generator.h"
 #include "tools/levelgen/LevelRules.h"
 #include "tools/levelgen/Lexicon.h"
@@ -56,7 +58,7 @@ public:
         corpus();
         playlist("Campaign", LevelMgr::CAMPAIGN_FILE);
         playlist("Daily", LevelMgr::DAILY_FILE);
-        _result.summary += corpusSummary;
+        _result.summary += corpusSummary + recallSummary;
         return std::move(_result);
     }
 
@@ -72,6 +74,47 @@ private:
         } catch (const std::exception& e) {
             fail("levelgen", "file", e.what());
         }
+        try {
+            _scowl = ScowlWords::Load(_o.words.scowlDir, Familiarity::kAllTiers);
+            _frequency = FrequencyList::LoadZxcvbn(_o.words.frequencyList);
+            _familiarity.emplace(_scowl, _frequency);
+        } catch (const std::exception& e) {
+            fail("levelgen", "file", e.what());
+        }
+    }
+
+    // Every word of SCOWL's common sizes that the blocklist leaves is in one
+    // of the two word lists, so a player's everyday guess is never refused.
+    void recall(const std::vector<std::string>& common, const std::vector<std::string>& bonus) {
+        if (!_familiarity) return;
+        std::unordered_set<std::string> guessable(common.begin(), common.end());
+        guessable.insert(bonus.begin(), bonus.end());
+        struct Figure {
+            int words = 0, found = 0;
+        } upTo20, upTo35;
+        std::vector<std::string> missing;
+        for (const auto& [w, t] : _scowl.tier) {
+            if (t > _o.words.commonMaxTier || !Lexicon::IsWordShape(w) || _blocklist.Blocks(w)) continue;
+            const bool found = guessable.count(w) > 0;
+            for (Figure* f : {&upTo20, &upTo35}) {
+                if (f == &upTo20 && t > Familiarity::kBaseTier) continue;
+                ++f->words;
+                f->found += found;
+            }
+            if (!found) missing.push_back(w);
+        }
+        std::sort(missing.begin(), missing.end());
+        for (size_t i = 0; i < missing.size() && i < 20; ++i)
+            fail(WordListMgrCorpus, "recall", "\"" + missing[i] + "\" (SCOWL size " + std::to_string(_scowl.Tier(missing[i])) +
+                                                  ") is in neither word list");
+        if (missing.size() > 20) fail(WordListMgrCorpus, "recall", std::to_string(missing.size() - 20) + " more common words are missing");
+        auto figure = [](const Figure& f) {
+            char line[80];
+            std::snprintf(line, sizeof line, "%d of %d (%.1f%%)", f.found, f.words, f.words ? 100.0 * f.found / f.words : 0.0);
+            return std::string(line);
+        };
+        recallSummary = "recall: guessable words of SCOWL sizes 10-20: " + figure(upTo20) + ", sizes 10-" +
+                        std::to_string(_o.words.commonMaxTier) + ": " + figure(upTo35) + "\n";
     }
 
     // Reads a word list; returns its entries (without the final empty piece).
@@ -119,6 +162,7 @@ private:
         for (const auto& w : bonus)
             if (_corpus.count(w)) fail(WordListMgrBonus, "corpus-overlap", "\"" + w + "\" is in both word lists");
         if (common.size() < 1000) fail(WordListMgrCorpus, "corpus-size", "only " + std::to_string(common.size()) + " words");
+        recall(common, bonus);
         corpusSummary = std::string(WordListMgrCorpus) + ": " + std::to_string(common.size()) + " words (" +
                         std::to_string(_fileSizes[WordListMgrCorpus] / 1024) + " KiB); " + WordListMgrBonus + ": " +
                         std::to_string(bonus.size()) + " words (" +
@@ -198,6 +242,7 @@ private:
 
         // Levels.
         const WordChecks checks{&_corpus, &_blocklist, &_noBoard};
+        int boardWords = 0, familiarWords = 0, familiarLevels = 0;
         std::map<int, LetterStats> stats;
         int prevLetters = 0;
         for (int id = 0; id < count; ++id) {
@@ -205,6 +250,21 @@ private:
             const std::string where = key + " level " + std::to_string(id) + " (region \"" + level.region->name + "\")";
             for (const auto& v : CheckLevel(level.letters, level.words, BoardLimits{}, checks))
                 fail(where, v.rule, v.detail);
+            if (_familiarity) {
+                bool all = true;
+                for (const auto& word : level.words) {
+                    std::string lower = word.Text();
+                    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    const std::string why = _familiarity->Why(lower);
+                    ++boardWords;
+                    if (why.empty()) ++familiarWords;
+                    else {
+                        all = false;
+                        fail(where, "familiarity", "\"" + lower + "\" is " + why);
+                    }
+                }
+                familiarLevels += all;
+            }
             if (level.version < 1) fail(where, "version", "the version is " + std::to_string(level.version));
             const int n = static_cast<int>(level.letters.size());
             const int w = static_cast<int>(level.words.size());
@@ -252,7 +312,16 @@ private:
                " regions (" + std::to_string(text.size() / 1024) + " KiB)";
         if (campaign)
             out += ", " + std::to_string(backgrounds.size()) + " backgrounds, " + std::to_string(dark) + " dark regions";
-        out += "\n  letters  levels  words/level min avg max  board rows x cols  density  crossings\n";
+        out += "\n";
+        if (_familiarity) {
+            char line[200];
+            std::snprintf(line, sizeof line,
+                          "  familiar board words: %d of %d (%.1f%%); levels whose words are all familiar: %d of %d (%.1f%%)\n",
+                          familiarWords, boardWords, boardWords ? 100.0 * familiarWords / boardWords : 0.0, familiarLevels,
+                          count, count ? 100.0 * familiarLevels / count : 0.0);
+            out += line;
+        }
+        out += "  letters  levels  words/level min avg max  board rows x cols  density  crossings\n";
         for (const auto& [n, s] : stats) {
             char line[160];
             std::snprintf(line, sizeof line, "  %7d  %6d  %15d %4.1f %3d  %8.1f x %-6.1f  %6.0f%%  %9.1f\n", n, s.levels,
@@ -268,10 +337,13 @@ private:
     const ValidateOptions& _o;
     ValidationResult _result;
     Blocklist _blocklist, _noBoard;
+    ScowlWords _scowl;
+    FrequencyList _frequency;
+    std::optional<Familiarity> _familiarity; // when SCOWL and the frequency list could be read
     std::unordered_set<std::string> _corpus;
     std::map<std::string, int> _campaignSets, _dailySets;
     std::map<std::string, size_t> _fileSizes;
-    std::string corpusSummary;
+    std::string corpusSummary, recallSummary;
 };
 
 } // namespace

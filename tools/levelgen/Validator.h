@@ -3,11 +3,15 @@
 // game reads them (each level's rules, the campaign's curve, regions, looks
 // and gifts, the daily playlist's size and difficulty, letter sets never
 // repeated) and the two word lists (shape, order, no overlap, no blocked
-// word). Each failure names the file or level and the rule.
+// word), that every word of SCOWL's common sizes is guessable (recall) and
+// that every board word is familiar (Familiarity.h). Each failure names the
+// file or level and the rule.
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "tools/levelgen/Lexicon.h"
 
 namespace levelgen {
 
@@ -15,6 +19,7 @@ struct ValidateOptions {
     std::filesystem::path assetsDir;
     std::filesystem::path blocklist; // blocked words: in no file, on no board
     std::filesystem::path noBoard;   // words that are never asked for on a board
+    LexiconOptions words;            // SCOWL and the frequency list, as the generator reads them
     int minCampaignLevels = 1500;
     int minCampaignRegions = 100;
     int minRegionLevels = 10, maxRegionLevels = 20;

@@ -2,6 +2,7 @@
 //
 //   levelgen generate [--seed N] [--out DIR] [--jobs N] [--attempts N]
 //                     [--regions N] [--scowl DIR] [--dict FILE] [--dict-large FILE]
+//                     [--frequency FILE]
 //   levelgen --validate [--assets DIR] [--quiet]
 //
 // generate writes Campaign.playlist.json, Daily.playlist.json, corpus.txt and
@@ -33,9 +34,9 @@ namespace {
 int usage() {
     std::fprintf(stderr,
                  "usage: levelgen generate [--seed N] [--out DIR] [--jobs N] [--attempts N] [--regions N]\n"
-                 "                         [--scowl DIR] [--dict FILE] [--dict-large FILE]\n"
+                 "                         [--dict FILE] [--dict-large FILE]\n"
                  "       levelgen --validate [--assets DIR] [--quiet]\n"
-                 "common: [--blocklist FILE] [--noboard FILE] [--themes FILE]\n");
+                 "common: [--scowl DIR] [--frequency FILE] [--blocklist FILE] [--noboard FILE] [--themes FILE]\n");
     return 2;
 }
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
         else if (a == "--scowl") lex.scowlDir = value();
         else if (a == "--dict") lex.dictionary = value();
         else if (a == "--dict-large") lex.largeDictionary = value();
+        else if (a == "--frequency") lex.frequencyList = value();
         else if (a == "--blocklist") blocklist = value();
         else if (a == "--noboard") noBoard = value();
         else if (a == "--themes") themes = value();
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
     vo.assetsDir = assets;
     vo.blocklist = blocklist;
     vo.noBoard = noBoard;
+    vo.words = lex;
     if (mode == "--validate" || mode == "validate") return validate(vo, quiet);
     if (mode != "generate") return usage();
 
@@ -104,11 +107,10 @@ int main(int argc, char** argv) {
         LexiconStats st;
         const Lexicon lexicon = Lexicon::FromScowl(lex, blocked, noBoardList, &st);
         std::fprintf(stderr,
-                     "words: %zu SCOWL entries, %zu of 3-7 letters a-z; %zu common, %zu bonus; "
-                     "left out: %zu abbreviations/numerals, %zu blocked, %zu not in the dictionary; "
-                     "%zu kept off boards\n",
-                     st.scowlEntries, st.shapeOk, lexicon.Common().size(), lexicon.Bonus().size(), st.excluded,
-                     st.blocked, st.notInDictionary, st.noBoard);
+                     "words: %zu SCOWL entries, %zu of 3-7 letters a-z; %zu board words, %zu bonus words; "
+                     "%zu blocked; kept off boards: %zu no-board, %zu unfamiliar, %zu not in the dictionary\n",
+                     st.scowlEntries, st.shapeOk, lexicon.Common().size(), lexicon.Bonus().size(), st.blocked,
+                     st.noBoard, st.unfamiliar, st.notInDictionary);
         gen.progress = [](const std::string& what, int done, int total) {
             std::fprintf(stderr, "\r%-8s %4d/%d", what.c_str(), done, total);
             if (done == total) std::fprintf(stderr, "\n");
