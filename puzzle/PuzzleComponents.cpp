@@ -22,6 +22,7 @@
 #include "puzzle/SetLevelText.h"
 #include "puzzle/ShuffleButton.h"
 #include "puzzle/Tile.h"
+#include "puzzle/WordPraise.h"
 #include "ui/CoveringPanel.h"
 
 using engine::BuildContext;
@@ -65,6 +66,7 @@ void registerAll() {
         m.flyingLetterTemplate = p.string("flyingLetter", m.flyingLetterTemplate);
     });
     plain<Letter>("Letter");
+    plain<WordPraise>("WordPraise");
     plain<Letters>("Letters");
     plain<PowerUp1Button>("PowerUp1Button");
     plain<PowerUp2Button>("PowerUp2Button");
