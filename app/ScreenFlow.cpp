@@ -20,13 +20,13 @@ engine::Animator* canvasAnimator(const engine::World& w) {
 }
 
 void setBool(engine::World& w, const char* name, bool v) {
-    if (auto* a = canvasAnimator(w); a && a->hasParameter(name)) a->setBool(name, v);
+    if (auto* a = canvasAnimator(w)) a->setBoolOrWarn(name, v);
 }
 void setInt(engine::World& w, const char* name, int v) {
-    if (auto* a = canvasAnimator(w); a && a->hasParameter(name)) a->setInt(name, v);
+    if (auto* a = canvasAnimator(w)) a->setIntOrWarn(name, v);
 }
 void setTrigger(engine::World& w, const char* name) {
-    if (auto* a = canvasAnimator(w); a && a->hasParameter(name)) a->setTrigger(name);
+    if (auto* a = canvasAnimator(w)) a->setTriggerOrWarn(name);
 }
 
 template <class T>

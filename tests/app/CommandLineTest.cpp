@@ -99,3 +99,25 @@ TEST(CommandLine, ASecondGameOnTheSameDataFolderSaysSoAndLeaves) {
     EXPECT_EQ(third.status, 0) << third.err;
     fs::remove_all(dir);
 }
+
+TEST(CommandLine, TheTerminalStaysQuietAndTheLogFileKeepsEveryLine) {
+    const fs::path dir = scratch("quiet");
+    const fs::path data = dir / "data";
+    // A short session that saves the board many times.
+    const Outcome quiet = tesra("--headless --autoplay 3 --data-dir " + data.string(), dir);
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    int lines = 0;
+    for (char c : quiet.err) lines += c == '\n';
+    EXPECT_LE(lines, 3) << quiet.err;
+    EXPECT_EQ(quiet.err.find("BEFORE ACCOUNT IS RESOLVED"), std::string::npos) << quiet.err;
+    std::ifstream in(data / "tesra.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("DravoApp.OneTimeAppInit"), std::string::npos) << log.str();
+
+    // --verbose shows the debug lines on the terminal; the last run's log is kept.
+    const Outcome verbose = tesra("--headless --frames 30 --verbose --data-dir " + data.string(), dir);
+    ASSERT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_NE(verbose.err.find("DravoApp.OneTimeAppInit"), std::string::npos) << verbose.err;
+    EXPECT_TRUE(fs::exists(data / "tesra.log.1"));
+}
