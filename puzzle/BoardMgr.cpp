@@ -348,7 +348,7 @@ void BoardMgr::CheckOpenTiles() {
     engine::Animator* canvas = CanvasAnimator();
     if (!canvas) return;
     if (canvas->hasParameter("PuzzleComplete")) canvas->setBool("PuzzleComplete", true);
-    bool keepBonus = PuzzleServices::Progression().Campaign.firstAttempt && !_model.FoundBonusWords().empty();
+    bool keepBonus = _model.KeepsBonusButton(PuzzleServices::Progression().Campaign.firstAttempt);
     if (!keepBonus && canvas->hasParameter("HideBonusButton")) canvas->setTrigger("HideBonusButton");
 }
 

@@ -1,5 +1,6 @@
 #include "puzzle/InterfaceMgr.h"
 #include "puzzle/ReadableTheme.h"
+#include "puzzle/WordPraise.h"
 
 #include <algorithm>
 #include <cmath>
@@ -335,6 +336,7 @@ void InterfaceMgr::OnEndInput() {
             Pellix::Audio::EventParams p;
             p.Set("combo", _combo);
             PuzzleServices::Sound(Audio::Event::WORD_COMBO, p);
+            if (WordPraise* praise = WordPraise::Find(world())) praise->OnWordFound(static_cast<int>(word.size()), _combo);
             _combo = WheelRules::NextCombo(_combo, result);
             break;
         }

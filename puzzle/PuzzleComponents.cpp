@@ -22,6 +22,7 @@
 #include "puzzle/SetLevelText.h"
 #include "puzzle/ShuffleButton.h"
 #include "puzzle/Tile.h"
+#include "puzzle/WordPraise.h"
 
 using engine::BuildContext;
 using engine::ComponentRegistry;
@@ -64,6 +65,7 @@ void registerAll() {
         m.flyingLetterTemplate = p.string("flyingLetter", m.flyingLetterTemplate);
     });
     plain<Letter>("Letter");
+    plain<WordPraise>("WordPraise");
     plain<Letters>("Letters");
     plain<PowerUp1Button>("PowerUp1Button");
     plain<PowerUp2Button>("PowerUp2Button");

@@ -1,5 +1,7 @@
 #include "puzzle/ResultsPresenter.h"
 
+#include "engine/scene/anim/ParticleEmitter.h"
+
 #include <algorithm>
 
 #include "content/LevelMgr.h"
@@ -42,8 +44,14 @@ void ResultsPresenter::setActive(const char* path, bool on) {
 }
 
 void ResultsPresenter::setBrainPower(int value) {
+    // Counting up, every point earned sends a star off the star.
+    const int rise = value - _brainShown;
     _brainShown = value;
     setText("Body/BrainPower/Count", std::to_string(value));
+    if (rise <= 0 || !_counting) return;
+    if (engine::GameObject* b = gameObject().find("Body/BrainPower/StarBurst"))
+        if (auto* e = b->getComponent<engine::ParticleEmitter>()) e->emit(std::min(rise, 3));
+    if (engine::GameObject* star = gameObject().find("Body/BrainPower/Star")) star->rect().scale = {1.2f, 1.2f};
 }
 
 void ResultsPresenter::awake() {
@@ -77,8 +85,15 @@ void ResultsPresenter::OnResultsLoad(const std::string& puzzleType) {
     setActive("Body/GiftBar", full);
     setActive("Body/DailyInfo", daily);
     setActive("Body/LevelText", !daily);
-    setActive("Body/GiftBar/Gift", false);
+    // The closed gift waits at the end of the bar; what it holds shows
+    // only once it opens.
+    setActive("Body/GiftBar/Gift", true);
     setActive("Body/GiftBar/GiftText", false);
+    for (const char* part : {"Body/GiftBar/Gift", "Body/GiftBar/Rewards"})
+        if (engine::GameObject* o = gameObject().find(part)) {
+            o->rect().scale = std::string(part).ends_with("Gift") ? engine::Vec2{1, 1} : engine::Vec2{0, 0};
+            o->rect().rotation = 0;
+        }
     if (daily) {
         setText("Body/Ribbon/Text", "Daily Puzzle");
         engine::GameObject* b = world().find("Board");
@@ -92,7 +107,10 @@ void ResultsPresenter::OnResultsLoad(const std::string& puzzleType) {
     }
     if (full) {
         const CampaignVictoryInfo& v = c.lastVictory;
+        _counting = false;
         setBrainPower(v.brainPowerBefore);
+        const int gain = v.brainPowerAfter - v.brainPowerBefore;
+        setText("Body/BrainPower/Gain", gain > 0 ? "+" + std::to_string(gain) : "");
         _barFrom = v.barFrom;
         _barTo = v.barTo;
         setText("Body/GiftBar/Title",
@@ -116,13 +134,25 @@ void ResultsPresenter::hook() {
         const CampaignVictoryInfo& v = PuzzleServices::Progression().Campaign.lastVictory;
         int from = v.brainPowerBefore, to = v.brainPowerAfter;
         PuzzleServices::Sound(Audio::Event::BRAIN_POWER_FILL);
+        r->_counting = true;
         r->world().tweens().value(&r->gameObject(), BRAIN_POWER_SECONDS,
                                   [self, from, to](float e, bool) {
-                                      if (ResultsPresenter* p = self.get())
+                                      if (ResultsPresenter* p = self.get()) {
                                           p->setBrainPower(from + static_cast<int>((to - from) * e + 0.5f));
+                                          // The star eases back after each pulse.
+                                          if (engine::GameObject* star = p->gameObject().find("Body/BrainPower/Star")) {
+                                              float k = star->rect().scale.x;
+                                              star->rect().scale = engine::Vec2{1, 1} * (1 + (k - 1) * 0.8f);
+                                          }
+                                      }
                                   },
                                   {.delay = 0, .ease = engine::Ease::Linear, .unscaledTime = false, .onComplete = [self] {
-                                       if (ResultsPresenter* p = self.get()) p->trigger("AnimateGiftBar");
+                                       if (ResultsPresenter* p = self.get()) {
+                                           p->_counting = false;
+                                           if (engine::GameObject* star = p->gameObject().find("Body/BrainPower/Star"))
+                                               star->rect().scale = {1, 1};
+                                           p->trigger("AnimateGiftBar");
+                                       }
                                    }});
     }));
     _listeners.push_back(a->onEnter("GiftBar", [] { PuzzleServices::Sound(Audio::Event::GIFT_BAR_FILL, waitParam(0.1f)); }));

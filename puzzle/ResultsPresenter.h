@@ -50,5 +50,6 @@ private:
     std::vector<int> _listeners;
     bool _hooked = false, _subscribed = false;
     float _barFrom = 0, _barTo = 0;
+    bool _counting = false;  // the brain power is counting up
     int _brainShown = 0;
 };

@@ -31,6 +31,7 @@ void BoardModel::Clear() {
 }
 
 void BoardModel::Build(std::vector<Word> words) {
+    // Bonus words restored before the level was ready stay found.
     std::vector<std::string> bonus = std::move(_foundBonusWords);
     Clear();
     _foundBonusWords = std::move(bonus);

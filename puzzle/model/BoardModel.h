@@ -107,6 +107,9 @@ public:
     bool IsComplete() const;
     // True once the board was won (it is won once).
     bool Completed() const { return _completed; }
+    // Once no cell is open, the bonus-word button stays (for its gold) only
+    // on a first attempt of a level with bonus words found.
+    bool KeepsBonusButton(bool firstAttempt) const { return firstAttempt && !_foundBonusWords.empty(); }
 
     // ---- guesses ----
     // Evaluates one spelled word (upper case). Board words come first, in

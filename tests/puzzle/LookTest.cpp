@@ -7,7 +7,10 @@
 #include "engine/scene/RectTransform.h"
 #include "engine/scene/ui/Contrast.h"
 #include "engine/scene/ui/Text.h"
+#include "engine/scene/anim/ParticleEmitter.h"
+#include "engine/scene/ui/CanvasGroup.h"
 #include "puzzle/SetBackgroundImage.h"
+#include "puzzle/WordPraise.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -82,6 +85,12 @@ void expectLegible(PuzzleGame& g, const std::string& path, const std::string& wh
     float c = textContrast(g, path);
     std::printf("contrast %-10s %5.2f  %s\n", where.c_str(), c, path.c_str());
     EXPECT_GE(c, 4.5f) << path << " at " << where;
+}
+
+// With TESRA_SCREENSHOT_DIR set, a picture of the moment, for looking at.
+void maybeShot(PuzzleGame& g, const std::string& name) {
+    const char* dir = std::getenv("TESRA_SCREENSHOT_DIR");
+    if (dir && *dir) g.d().screenshot(fs::path(dir) / ("tesra-" + name + ".png"));
 }
 
 struct Size {
@@ -221,7 +230,6 @@ TEST(Look, EveryRegionOfAWorldHasItsOwnBackground) {
     ASSERT_GE(regions.size(), 8u);
     const std::string world = regions[0]->background;
     std::vector<std::string> shown;
-    const char* dir = std::getenv("TESRA_SCREENSHOT_DIR");
     for (const auto& r : regions) {
         if (r->background != world) break;
         g.set("progression.level", r->firstLevel);
@@ -230,7 +238,7 @@ TEST(Look, EveryRegionOfAWorldHasItsOwnBackground) {
         g.settle(0.5);
         auto& bg = g.d().object("CanvasMgr/Background").requireComponent<SetBackgroundImage>();
         shown.push_back(bg.Shown());
-        if (dir && *dir) g.d().screenshot(fs::path(dir) / ("tesra-region-" + std::to_string(shown.size()) + ".png"));
+        maybeShot(g, "region-" + std::to_string(shown.size()));
     }
     ASSERT_GE(shown.size(), 7u);
     EXPECT_EQ(shown[0], "art/backgrounds/" + world);
@@ -239,4 +247,126 @@ TEST(Look, EveryRegionOfAWorldHasItsOwnBackground) {
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
     EXPECT_EQ(distinct.size(), shown.size());
     for (const auto& s : shown) EXPECT_TRUE(fs::exists(engine::Storage::assetsDir() / s)) << s;
+}
+
+// The gift at the end of the region's bar: closed while the bar fills, its
+// contents hidden under nothing; on the region's last level it opens, the
+// box gives way to what it held with its amount below, clear of the text.
+TEST(Look, TheRegionGiftOpensToShowWhatItHolds) {
+    PuzzleGame g(at({540, 960}, 0));
+    // The last level of the first region whose gift is not gold.
+    const Region* region = nullptr;
+    for (const auto& r : g.levels.Regions("Campaign"))
+        if (r->gift.key != "gold") {
+            region = r.get();
+            break;
+        }
+    ASSERT_NE(region, nullptr);
+    const int last = region->firstLevel + static_cast<int>(region->levels.size()) - 1;
+    g.set("progression.level", last);
+    g.set("progression.apex", last);
+    g.levels.LoadPuzzle("Campaign");
+    g.settle(1.0);
+    for (const auto& w : g.levels.GetLevel("Campaign").words)
+        if (!g.board().IsComplete()) {
+            g.spell(w.Text());
+            g.settle(0.4);
+        }
+    const std::string bar = kResults + "GiftBar/";
+    const std::string contents = bar + "Rewards/" + region->gift.key;
+    bool sawClosed = false;
+    for (int f = 0; f < 600 && g.canvasState() != "OpenGift"; ++f) {
+        g.d().frame();
+        if (g.canvasState() == "GiftBar") {
+            sawClosed = true;
+            EXPECT_TRUE(g.d().active(bar + "Gift"));
+            EXPECT_EQ(g.d().object(bar + "Rewards").rect().scale.x, 0) << "the contents show before the gift opens";
+            if (f % 20 == 0) maybeShot(g, "gift-closed");
+        }
+    }
+    EXPECT_TRUE(sawClosed);
+    ASSERT_EQ(g.canvasState(), "OpenGift");
+    g.settle(0.6);
+    maybeShot(g, "gift-opening");
+    g.settle(2.4);
+    maybeShot(g, "gift-open");
+    ASSERT_EQ(g.canvasState(), "ResultsDone");
+    g.d().world().updateLayout();
+    EXPECT_FALSE(g.d().active(bar + "Gift")) << "the opened box gives way to its contents";
+    EXPECT_TRUE(g.d().active(contents));
+    EXPECT_EQ(g.d().text(bar + "GiftText"), "x" + std::to_string(region->gift.val));
+    engine::Rect icon = g.d().object(contents).rect().worldBounds();
+    engine::Rect title = g.d().object(bar + "Title").rect().worldBounds();
+    engine::Rect amount = g.d().object(bar + "GiftText").rect().worldBounds();
+    EXPECT_GT(icon.w, 40);
+    EXPECT_LE(title.x + title.w, icon.x) << "the region text runs into the gift";
+    EXPECT_LE(icon.y + icon.h * 0.9f, amount.y + amount.h * 0.5f);
+    expectLegible(g, bar + "GiftText", "gift");
+    // The icon is drawn: its middle is not the cream of the card.
+    engine::Color mid = g.d().pixel(static_cast<int>(icon.x + icon.w / 2), static_cast<int>(icon.y + icon.h / 2));
+    EXPECT_FALSE(mid.r > 0.95f && mid.g > 0.93f && mid.b > 0.85f);
+}
+
+// The brain power counts up with stars flying off the star, and the card
+// says how much the found words earned.
+TEST(Look, TheResultsCountTheBrainPowerUpWithStars) {
+    PuzzleGame g(at({540, 960}, 3));
+    g.levels.LoadPuzzle("Campaign");
+    g.settle(1.0);
+    const int before = g.getInt("funds.brainpower");
+    for (const auto& w : g.levels.GetLevel("Campaign").words)
+        if (!g.board().IsComplete()) {
+            g.spell(w.Text());
+            g.settle(0.4);
+        }
+    const std::string count = kResults + "BrainPower/Count";
+    auto& stars = g.d().object(kResults + "BrainPower/StarBurst").requireComponent<engine::ParticleEmitter>();
+    std::vector<int> seen;
+    int most = 0;
+    for (int f = 0; f < 600 && g.canvasState() != "ResultsDone"; ++f) {
+        g.d().frame();
+        if (g.canvasState().rfind("Results", 0) != 0 && g.canvasState() != "GiftBar") continue;
+        int v = std::stoi(g.d().text(count));
+        if (seen.empty() || seen.back() != v) seen.push_back(v);
+        most = std::max(most, stars.aliveCount());
+        if (stars.aliveCount() > 6 && most == stars.aliveCount()) maybeShot(g, "count-up");
+    }
+    const int after = g.getInt("funds.brainpower");
+    ASSERT_GT(after, before);
+    EXPECT_EQ(g.d().text(kResults + "BrainPower/Gain"), "+" + std::to_string(after - before));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), before);
+    EXPECT_EQ(seen.back(), after);
+    EXPECT_GE(seen.size(), 3u) << "the count jumps instead of counting up";
+    EXPECT_GT(most, 0) << "no stars flew";
+}
+
+// Praise for words in a row and long words, with a burst of sparkles.
+TEST(Look, WordsInARowAndLongWordsArePraised) {
+    EXPECT_EQ(WordPraise::PraiseFor(3, 0), "");
+    EXPECT_EQ(WordPraise::PraiseFor(4, 0), "");
+    EXPECT_EQ(WordPraise::PraiseFor(3, 1), "Nice!");
+    EXPECT_EQ(WordPraise::PraiseFor(5, 0), "Nice!");
+    EXPECT_EQ(WordPraise::PraiseFor(6, 1), "Awesome!");
+    EXPECT_EQ(WordPraise::PraiseFor(4, 9), "Incredible!");
+
+    PuzzleGame g(at({540, 960}, 30));
+    g.levels.LoadPuzzle("Campaign");
+    g.settle(1.0);
+    const auto& words = g.levels.GetLevel("Campaign").words;
+    ASSERT_GE(words.size(), 2u);
+    const std::string praise = kPlay + "Praise";
+    g.spell(words[0].Text());
+    g.d().frame(6);
+    if (words[0].Text().size() <= 4) EXPECT_EQ(g.d().object(praise).rect().scale.x, 0) << "a first short word earns none";
+    g.settle(1.5);
+    g.spell(words[1].Text());
+    g.d().frame(12);
+    EXPECT_EQ(g.d().text(praise + "/Text"), WordPraise::PraiseFor(static_cast<int>(words[1].Text().size()), 1));
+    EXPECT_GT(g.d().object(praise).rect().scale.x, 0.5f);
+    EXPECT_GT(g.d().object(praise + "/Burst").requireComponent<engine::ParticleEmitter>().aliveCount(), 0);
+    maybeShot(g, "praise");
+    expectLegible(g, praise + "/Text", "praise");
+    g.settle(1.5);
+    EXPECT_LT(g.d().object(praise).requireComponent<engine::CanvasGroup>().alpha(), 0.05f) << "the praise stays up";
 }

@@ -50,14 +50,14 @@ TEST(BoardModel, CatAceBuildsThreeByThreeWithTheSharedCell) {
     EXPECT_EQ(b.m.BoardSize(), std::make_pair(3, 3));  // (columns, rows)
     EXPECT_EQ(b.m.LetterAt({0, 1}), 'A');
     EXPECT_EQ(b.m.WordsAt({0, 1}), (std::vector<int>{0, 1}));
-    struct Cell {
-        int r, c;
+    struct Expect {
+        Cell cell;
         S state;
-    } cells[] = {{0, 0, S::EMPTY}, {0, 1, S::EMPTY}, {0, 2, S::EMPTY}, {1, 1, S::EMPTY}, {2, 1, S::EMPTY},
-                 {1, 0, S::OFF},   {1, 2, S::OFF},   {2, 0, S::OFF},   {2, 2, S::OFF}};
+    } cells[] = {{{0, 0}, S::EMPTY}, {{0, 1}, S::EMPTY}, {{0, 2}, S::EMPTY}, {{1, 1}, S::EMPTY}, {{2, 1}, S::EMPTY},
+                 {{1, 0}, S::OFF},   {{1, 2}, S::OFF},   {{2, 0}, S::OFF},   {{2, 2}, S::OFF}};
     for (auto& c : cells) {
-        SCOPED_TRACE(std::to_string(c.r) + "," + std::to_string(c.c));
-        EXPECT_EQ(b.m.State({c.r, c.c}), c.state);
+        SCOPED_TRACE(BoardModel::PosAsStr(c.cell));
+        EXPECT_EQ(b.m.State(c.cell), c.state);
     }
     EXPECT_EQ(b.m.OpenCells().size(), 5u);
     EXPECT_THROW(b.m.State({3, 0}), std::out_of_range);
@@ -140,6 +140,10 @@ TEST(BoardModel, WordsAreRecordedOnceAndTheBoardIsWonOnce) {
     EXPECT_FALSE(b.m.Complete({0, 1}, false)) << "won once";
     EXPECT_FALSE(b.m.CheckBoardComplete());
     EXPECT_EQ(b.m.FoundWords().size(), 2u);
+    EXPECT_FALSE(b.m.KeepsBonusButton(true)) << "no bonus word found";
+    b.m.OnGuess("TEA", valid);
+    EXPECT_TRUE(b.m.KeepsBonusButton(true));
+    EXPECT_FALSE(b.m.KeepsBonusButton(false)) << "a replay pays no bonus gold";
 }
 
 TEST(BoardModel, RestoringASolvedBoardWinsItDuringTheRestore) {
