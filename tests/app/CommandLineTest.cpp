@@ -68,13 +68,15 @@ TEST(CommandLine, ASecondGameOnTheSameDataFolderSaysSoAndLeaves) {
                 static_cast<char*>(nullptr));
         ::_exit(127);
     });
+    // The first game has the folder once it has written the account (it
+    // takes the lock before anything else). Probing the lock itself here
+    // could take it from the game while it starts.
     engine::testing::waitUntil(
-        "the first game to take the data folder",
-        [&] {
-            engine::DataDirLock probe;
-            return fs::exists(data / engine::DataDirLock::FILE_NAME) && !probe.acquire(data);
-        },
-        [] { ::usleep(20000); }, 30);
+        "the first game to write its account", [&] { return fs::exists(data / "Account"); }, [] { ::usleep(20000); });
+    {
+        engine::DataDirLock probe;
+        EXPECT_FALSE(probe.acquire(data)) << "the running game holds the folder";
+    }
     const Outcome second = tesra("--headless --frames 1 --data-dir " + data.string(), dir);
     EXPECT_EQ(second.status, 1);
     EXPECT_NE(second.err.find("Tesra is already running"), std::string::npos) << second.err;
@@ -82,4 +84,27 @@ TEST(CommandLine, ASecondGameOnTheSameDataFolderSaysSoAndLeaves) {
     // The kernel let go of the lock with the process.
     const Outcome third = tesra("--headless --frames 1 --data-dir " + data.string(), dir);
     EXPECT_EQ(third.status, 0) << third.err;
+}
+
+TEST(CommandLine, TheTerminalStaysQuietAndTheLogFileKeepsEveryLine) {
+    engine::testing::TempDir temp("cli-quiet");
+    const fs::path& dir = temp.path();
+    const fs::path data = dir / "data";
+    // A short session that saves the board many times.
+    const Outcome quiet = tesra("--headless --autoplay 3 --data-dir " + data.string(), dir);
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    int lines = 0;
+    for (char c : quiet.err) lines += c == '\n';
+    EXPECT_LE(lines, 3) << quiet.err;
+    EXPECT_EQ(quiet.err.find("BEFORE ACCOUNT IS RESOLVED"), std::string::npos) << quiet.err;
+    std::ifstream in(data / "tesra.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("DravoApp.OneTimeAppInit"), std::string::npos) << log.str();
+
+    // --verbose shows the debug lines on the terminal; the last run's log is kept.
+    const Outcome verbose = tesra("--headless --frames 30 --verbose --data-dir " + data.string(), dir);
+    ASSERT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_NE(verbose.err.find("DravoApp.OneTimeAppInit"), std::string::npos) << verbose.err;
+    EXPECT_TRUE(fs::exists(data / "tesra.log.1"));
 }
