@@ -1,6 +1,7 @@
 #include "engine/scene/anim/Animator.h"
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneWarnings.h"
 #include "engine/scene/ui/CanvasGroup.h"
 #include "engine/scene/ui/Graphic.h"
 #include "engine/scene/ui/Image.h"
@@ -107,6 +108,32 @@ int Animator::getInt(std::string_view n) const {
 float Animator::getFloat(std::string_view n) const { return _values[static_cast<size_t>(param(n, AC::ParamType::Float))]; }
 bool Animator::isTriggerSet(std::string_view n) const { return _values[static_cast<size_t>(param(n, AC::ParamType::Trigger))] != 0; }
 bool Animator::hasParameter(std::string_view n) const { return _controller && _controller->paramIndex(n) >= 0; }
+
+bool Animator::hasOrWarn(std::string_view n) const {
+    if (hasParameter(n)) return true;
+    sceneWarning("animator of '" + gameObject().path() + "' has no parameter '" + std::string(n) + "'");
+    return false;
+}
+
+bool Animator::setTriggerOrWarn(std::string_view n) {
+    if (!hasOrWarn(n)) return false;
+    setTrigger(n);
+    return true;
+}
+
+bool Animator::setBoolOrWarn(std::string_view n, bool v) {
+    if (!hasOrWarn(n)) return false;
+    setBool(n, v);
+    return true;
+}
+
+bool Animator::setIntOrWarn(std::string_view n, int v) {
+    if (!hasOrWarn(n)) return false;
+    setInt(n, v);
+    return true;
+}
+
+bool Animator::getBoolOrWarn(std::string_view n, bool fallback) const { return hasOrWarn(n) ? getBool(n) : fallback; }
 
 const std::string& Animator::currentState(int layer) const {
     if (layer < 0 || static_cast<size_t>(layer) >= _layers.size()) return kNoState;
@@ -226,8 +253,8 @@ void Animator::enter(int layer, int state) {
         run.target = target;
         run.resolved = target != nullptr;
         if (!target) {
-            std::fprintf(stderr, "animator of '%s': state '%s' animates '%s', which does not exist\n",
-                         gameObject().path().c_str(), s.name.c_str(), tr.target.c_str());
+            sceneWarning("animator of '" + gameObject().path() + "': state '" + s.name + "' animates '" + tr.target +
+                         "', which does not exist");
             continue;
         }
         if (tr.fromCurrent) capture(*target, tr.property, run.start);
