@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
             long frame = 0;
             bool shot = false;
             for (;; ++frame) {
-                double t = frame * dt;
+                double t = static_cast<double>(frame) * dt;
                 if (!flags.screenshot.empty() && !shot && flags.at >= 0 && t >= flags.at) {
                     engine.screenshot(flags.screenshot);
                     shot = true;

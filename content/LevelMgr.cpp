@@ -143,7 +143,8 @@ public:
             }
         }
         _position += static_cast<int>(region.levels.size());
-        for (const LevelRules::Violation& v : LevelRules::CheckRegion(region)) fail(v.rule + ": " + v.detail);
+        for (const LevelRules::Violation& broken : LevelRules::CheckRegion(region))
+            fail(broken.rule + ": " + broken.detail);
     }
 
     // A level the game cannot play is refused here, with the rule it breaks.

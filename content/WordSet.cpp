@@ -8,8 +8,8 @@ const char WordSet::kEmpty = 0;
 uint64_t WordSet::_hash(std::string_view s) {
     // FNV-1a, then a finaliser so that the low bits (the slot index) mix well.
     uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : s) {
-        h ^= c;
+    for (const char c : s) {
+        h ^= static_cast<unsigned char>(c);
         h *= 1099511628211ull;
     }
     h ^= h >> 33;

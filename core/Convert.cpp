@@ -248,7 +248,7 @@ std::string markNumbersOutOfRange(std::string_view data) {
         const char c = data[i];
         if (c == '"') {
             const std::size_t start = i++;
-            while (i < data.size() && data[i] != '"') i += data[i] == '\\' ? 2 : 1;
+            while (i < data.size() && data[i] != '"') i += data[i] == '\\' ? 2u : 1u;
             i = std::min(i + 1, data.size());
             out.append(data.substr(start, i - start));
         } else if (c == '-' || (c >= '0' && c <= '9')) {

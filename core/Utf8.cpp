@@ -141,7 +141,7 @@ std::string decodeUtf32(std::string_view b, bool bigEndian) {
     for (; i + 3 < b.size(); i += 4) {
         char32_t cp = 0;
         for (int k = 0; k < 4; ++k) {
-            const auto byte = static_cast<unsigned char>(b[i + (bigEndian ? k : 3 - k)]);
+            const auto byte = static_cast<unsigned char>(b[i + static_cast<std::size_t>(bigEndian ? k : 3 - k)]);
             cp = cp << 8 | byte;
         }
         append(out, cp);

@@ -83,8 +83,8 @@ void CampaignProgression::OnVictory(LevelMgr& levelMgr) {
     v.regionName = region->name;
     v.regionLevelsDone = done;
     v.regionLevelCount = count;
-    v.barFrom = count > 0 ? static_cast<float>(done - 1) / count : 0.f;
-    v.barTo = count > 0 ? static_cast<float>(done) / count : 1.f;
+    v.barFrom = count > 0 ? static_cast<float>(done - 1) / static_cast<float>(count) : 0.f;
+    v.barTo = count > 0 ? static_cast<float>(done) / static_cast<float>(count) : 1.f;
     v.regionComplete = done == count;
     v.giftKey = region->gift.key;
     v.giftValue = region->gift.val;

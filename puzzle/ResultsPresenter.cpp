@@ -141,7 +141,7 @@ void ResultsPresenter::hook() {
         r->world().tweens().value(&r->gameObject(), BRAIN_POWER_SECONDS,
                                   [self, from, to](float e, bool) {
                                       if (ResultsPresenter* p = self.get()) {
-                                          p->setBrainPower(from + static_cast<int>((to - from) * e + 0.5f));
+                                          p->setBrainPower(from + static_cast<int>(static_cast<float>(to - from) * e + 0.5f));
                                           // The star eases back after each pulse.
                                           if (engine::GameObject* star = p->gameObject().find("Body/BrainPower/Star")) {
                                               float k = star->rect().scale.x;

@@ -131,7 +131,7 @@ void SetBackgroundImage::placeMirrors(int perSide, engine::Vec2 size, const std:
         rt.anchorMin = rt.anchorMax = {0.5f, 0.5f};
         rt.pivot = {0.5f, 0.5f};
         rt.sizeDelta = size;
-        rt.anchoredPosition = {(i % 2 ? 1.f : -1.f) * n * size.x, 0};
+        rt.anchoredPosition = {(i % 2 ? 1.f : -1.f) * static_cast<float>(n) * size.x, 0};
         rt.scale = {n % 2 ? -1.f : 1.f, 1.f};
     }
 }

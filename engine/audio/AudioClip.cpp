@@ -32,9 +32,9 @@ std::shared_ptr<AudioClip> AudioClip::decode(const std::filesystem::path& path, 
     // overshoot full scale) instead of letting them wrap around.
     const int inCh = info.channels;
     const int outCh = inCh == 1 ? 1 : 2;
-    std::vector<float> in(static_cast<size_t>(4096) * inCh);
+    std::vector<float> in(static_cast<size_t>(4096) * static_cast<size_t>(inCh));
     std::vector<int16_t> out;
-    out.reserve(static_cast<size_t>(info.frames) * outCh);
+    out.reserve(static_cast<size_t>(info.frames) * static_cast<size_t>(outCh));
     auto toPcm = [](float v) { return static_cast<int16_t>(std::lrint(std::clamp(v * 32767.0f, -32768.0f, 32767.0f))); };
     for (;;) {
         sf_count_t n = sf_readf_float(f, in.data(), 4096);

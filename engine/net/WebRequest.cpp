@@ -41,7 +41,8 @@ std::string fileUrl(const std::filesystem::path& path) {
     static const char* hex = "0123456789ABCDEF";
     std::string p = std::filesystem::absolute(path).lexically_normal().generic_string();
     std::string out = "file://";
-    for (unsigned char c : p) {
+    for (const char ch : p) {
+        const auto c = static_cast<unsigned char>(ch);
         if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
             out += static_cast<char>(c);
         } else {

@@ -42,15 +42,17 @@ void DrawList::finish() {
         _orderIdx[j] = v;
     }
     _entries.clear();
-    for (int i : _orderIdx)
-        _entries.insert(_entries.end(), _batches[i].items.begin(), _batches[i].items.end());
+    for (int i : _orderIdx) {
+        const auto& items = _batches[static_cast<size_t>(i)].items;
+        _entries.insert(_entries.end(), items.begin(), items.end());
+    }
 }
 
 const DrawEntry* DrawList::hit(Vec2 p) const {
     for (auto it = _entries.rbegin(); it != _entries.rend(); ++it) {
         const DrawEntry& e = *it;
         if (!e.raycast || !e.graphic->raycastTarget() || !e.graphic->enabled()) continue;
-        if (e.clip >= 0 && !_clips[e.clip].contains(p)) continue;
+        if (e.clip >= 0 && !_clips[static_cast<size_t>(e.clip)].contains(p)) continue;
         if (e.object->destroyed()) continue;
         Vec2 local = e.object->rect().worldToLocal(p);
         if (e.graphic->hitTest(local)) return &e;

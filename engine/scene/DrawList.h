@@ -36,13 +36,13 @@ public:
     void clear();
     // A new batch (a canvas with its own sorting order); returns its index.
     int beginBatch(int sortingOrder);
-    void add(int batch, const DrawEntry& e) { _batches[batch].items.push_back(e); }
+    void add(int batch, const DrawEntry& e) { _batches[static_cast<size_t>(batch)].items.push_back(e); }
     int addClip(const Rect& pixelRect);
     // Orders the batches (by sorting order, then as found) into entries().
     void finish();
 
     const std::vector<DrawEntry>& entries() const { return _entries; }
-    const Rect& clip(int i) const { return _clips[i]; }
+    const Rect& clip(int i) const { return _clips[static_cast<size_t>(i)]; }
 
     // The topmost entry that takes a pointer at this window point: a raycast
     // target inside its clip rectangle whose graphic contains the point.

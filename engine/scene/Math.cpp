@@ -26,8 +26,9 @@ std::optional<Color> Color::parse(std::string_view t) {
     int d[8];
     for (size_t i = 0; i < t.size(); ++i)
         if ((d[i] = hexDigit(t[i])) < 0) return std::nullopt;
-    if (t.size() == 3) return Color{d[0] * 17 / 255.f, d[1] * 17 / 255.f, d[2] * 17 / 255.f, 1};
-    auto byte = [&](int i) { return (d[i * 2] * 16 + d[i * 2 + 1]) / 255.f; };
+    auto unit = [](int v) { return static_cast<float>(v) / 255.f; };
+    if (t.size() == 3) return Color{unit(d[0] * 17), unit(d[1] * 17), unit(d[2] * 17), 1};
+    auto byte = [&](int i) { return unit(d[i * 2] * 16 + d[i * 2 + 1]); };
     return Color{byte(0), byte(1), byte(2), t.size() == 8 ? byte(3) : 1.f};
 }
 

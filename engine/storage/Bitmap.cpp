@@ -9,7 +9,7 @@
 namespace engine {
 
 Bitmap::Bitmap(int w, int h)
-    : width(w < 0 ? 0 : w), height(h < 0 ? 0 : h), pixels(static_cast<std::size_t>(width) * height * 4, 0) {}
+    : width(w < 0 ? 0 : w), height(h < 0 ? 0 : h), pixels(byteCount(width, height), 0) {}
 
 namespace {
 
@@ -46,7 +46,7 @@ struct StringSink {
 } // namespace
 
 std::string Bitmap::encodePng() const {
-    if (empty() || pixels.size() != static_cast<std::size_t>(width) * height * 4)
+    if (empty() || pixels.size() != byteCount(width, height))
         throw std::runtime_error("cannot encode an empty or malformed image as PNG");
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(pixels.data()), width,
                                                               height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
@@ -83,8 +83,8 @@ std::optional<Bitmap> Bitmap::decodePng(std::string_view bytes) {
     Bitmap img(rgba->w, rgba->h);
     SDL_LockSurface(rgba);
     for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(img.pixel(0, y), static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
-                    static_cast<std::size_t>(rgba->w) * 4);
+        std::memcpy(img.pixel(0, y), static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * static_cast<std::size_t>(rgba->pitch),
+                    static_cast<std::size_t>(rgba->w) * 4u);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
     return img;

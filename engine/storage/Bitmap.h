@@ -20,10 +20,11 @@ struct Bitmap {
     Bitmap(int w, int h);
 
     bool empty() const { return width <= 0 || height <= 0; }
-    std::uint8_t* pixel(int x, int y) { return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4; }
-    const std::uint8_t* pixel(int x, int y) const {
-        return pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4;
-    }
+    std::uint8_t* pixel(int x, int y) { return pixels.data() + offset(x, y); }
+    const std::uint8_t* pixel(int x, int y) const { return pixels.data() + offset(x, y); }
+    // Bytes of a w×h image, and where pixel (x, y) starts (coordinates inside the image).
+    static std::size_t byteCount(int w, int h) { return static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u; }
+    std::size_t offset(int x, int y) const { return byteCount(width, y) + static_cast<std::size_t>(x) * 4u; }
 
     // PNG bytes of the image (with alpha). Throws std::runtime_error for an
     // empty image or when the encoder fails.

@@ -28,7 +28,7 @@ TEST(PackagedSounds, AllSeventyFiveAssetsDecodeUnclippedAndNamesMapBothWays) {
             sum += static_cast<double>(s) * s;
         }
         double peakDb = 20 * std::log10(peak / 32768.0);
-        double rmsDb = 20 * std::log10(std::sqrt(sum / clip->samples().size()) / 32768.0);
+        double rmsDb = 20 * std::log10(std::sqrt(sum / static_cast<double>(clip->samples().size())) / 32768.0);
         EXPECT_LT(peakDb, -1.0);   // headroom: nothing at full scale
         EXPECT_GT(peakDb, -8.0);   // and nothing near silent
         EXPECT_GT(rmsDb, -30.0);

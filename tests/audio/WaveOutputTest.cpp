@@ -96,7 +96,7 @@ TEST(WaveOutput, ScriptedPlayIsAudibleAndUnclipped) {
     }
     const double seconds = static_cast<double>(info.frames) / info.samplerate;
     const double peakDb = 20 * std::log10(std::max(peak, 1e-9f));
-    const double rmsDb = 20 * std::log10(std::sqrt(sum / std::max<size_t>(buf.size(), 1)) + 1e-12);
+    const double rmsDb = 20 * std::log10(std::sqrt(sum / static_cast<double>(std::max<size_t>(buf.size(), 1))) + 1e-12);
     RecordProperty("peak_dbfs", std::to_string(peakDb));
     RecordProperty("rms_dbfs", std::to_string(rmsDb));
     std::printf("wave output: %.2f s, peak %.1f dBFS, rms %.1f dBFS\n", seconds, peakDb, rmsDb);

@@ -182,7 +182,7 @@ TEST(JsonDecode, ThreeOutcomes) {
 }
 
 TEST(JsonDecode, NestingDeeperThanTheLimitIsRefused) {
-    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
     struct Case {
         std::string text;
         bool reads;

@@ -30,7 +30,8 @@ void writeTone(const fs::path& p, int format, int channels, int rate, double sec
     std::vector<float> buf(static_cast<size_t>(frames * channels));
     for (sf_count_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
-            buf[static_cast<size_t>(i * channels + c)] = 0.5f * std::sin(2 * M_PI * freq * i / rate);
+            buf[static_cast<size_t>(i * channels + c)] =
+                static_cast<float>(0.5 * std::sin(2 * M_PI * freq * static_cast<double>(i) / rate));
     sf_writef_float(f, buf.data(), frames);
     sf_close(f);
 }

@@ -16,7 +16,7 @@ using engine::gfx::renderSvgFile;
 
 namespace {
 
-uint32_t at(const Pixels& p, int x, int y) { return p.argb[static_cast<size_t>(y) * p.width + x]; }
+uint32_t at(const Pixels& p, int x, int y) { return p.argb[static_cast<size_t>(y * p.width + x)]; }
 int alpha(uint32_t c) { return int(c >> 24); }
 int red(uint32_t c) { return int((c >> 16) & 0xff); }
 int green(uint32_t c) { return int((c >> 8) & 0xff); }
@@ -74,7 +74,7 @@ TEST(RenderSvg, MissingSideComesFromTheDocumentAspect) {
         const Pixels p = renderSvgData(kTwoHalves, c.w, c.h);
         EXPECT_EQ(p.width, c.expectW) << c.w << "x" << c.h;
         EXPECT_EQ(p.height, c.expectH) << c.w << "x" << c.h;
-        EXPECT_EQ(p.argb.size(), size_t(c.expectW) * c.expectH);
+        EXPECT_EQ(p.argb.size(), static_cast<size_t>(c.expectW * c.expectH));
     }
     // Only a viewBox: the viewBox gives the aspect.
     const Pixels vb = renderSvgData(

@@ -26,7 +26,7 @@ struct Checksum final : Job {
     explicit Checksum(std::string in) : input(std::move(in)) {}
     void execute() override {
         ranOn = std::this_thread::get_id();
-        for (unsigned char c : input) sum = sum * 31 + c;
+        for (const char c : input) sum = sum * 31 + static_cast<unsigned char>(c);
     }
 };
 
@@ -68,7 +68,7 @@ TEST(JobPool, PolledJobRunsOnAWorkerAndKeepsItsOutputs) {
     Checksum* r = h.result();
     ASSERT_NE(r, nullptr);
     std::uint32_t want = 0;
-    for (unsigned char c : std::string("tesra")) want = want * 31 + c;
+    for (const char c : std::string("tesra")) want = want * 31 + static_cast<unsigned char>(c);
     EXPECT_EQ(r->sum, want);
     EXPECT_NE(r->ranOn, std::this_thread::get_id());
     EXPECT_EQ(&h.complete(), r) << "the handle keeps the job until released";

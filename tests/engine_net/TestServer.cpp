@@ -25,7 +25,7 @@ std::string lower(std::string s) {
 struct Conn {
     int fd;
     SSL* ssl = nullptr;
-    int read(char* buf, int n) { return ssl ? SSL_read(ssl, buf, n) : static_cast<int>(::recv(fd, buf, n, 0)); }
+    int read(char* buf, int n) { return ssl ? SSL_read(ssl, buf, n) : static_cast<int>(::recv(fd, buf, static_cast<size_t>(n), 0)); }
     void write(const std::string& s) {
         size_t off = 0;
         while (off < s.size()) {

@@ -166,7 +166,7 @@ TEST(Geometry, GridWithFixedColumnsAndFitting) {
     float x0 = 540 - 160, y0 = 960 - 125;
     for (int i = 0; i < 7; ++i) {
         int r = i / 3, c = i % 3;
-        expectRect(s.box(tiles[static_cast<size_t>(i)]), {x0 + c * 110.f, y0 + r * 85.f, 100, 80}, "tile");
+        expectRect(s.box(tiles[static_cast<size_t>(i)]), {x0 + static_cast<float>(c) * 110.f, y0 + static_cast<float>(r) * 85.f, 100, 80}, "tile");
     }
     // Fewer columns than cells of a row: the block is as wide as the cells.
     g.columns = 5;

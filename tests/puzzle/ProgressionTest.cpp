@@ -108,8 +108,8 @@ TEST(Victory, TheLastLevelOfARegionGrantsItsGift) {
         std::string region = c.level >= 10 ? "Region 2" : "Region 1";
         EXPECT_EQ(v.regionName, region);
         EXPECT_EQ(v.regionComplete, c.level % 10 == 9);
-        EXPECT_FLOAT_EQ(v.barFrom, (c.level % 10) / 10.f);
-        EXPECT_FLOAT_EQ(v.barTo, (c.level % 10 + 1) / 10.f);
+        EXPECT_FLOAT_EQ(v.barFrom, static_cast<float>(c.level % 10) / 10.f);
+        EXPECT_FLOAT_EQ(v.barTo, static_cast<float>(c.level % 10 + 1) / 10.f);
         if (c.expect) {
             EXPECT_EQ(contexts, std::vector<std::string>{"regionGift-" + region});
         }

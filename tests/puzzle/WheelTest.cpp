@@ -65,7 +65,7 @@ TEST(Wheel, LettersSitEvenlyAroundTheCircleSizedByTheirCount) {
         float W = radial.rect().size().x;
         auto& layout = radial.requireComponent<engine::RadialLayoutGroup>();
         EXPECT_NEAR(layout.radius, W * 0.475f - c.scalar * W * 0.5f, 0.01f);
-        EXPECT_NEAR(layout.step, 360.f / letters.size(), 0.001f);
+        EXPECT_NEAR(layout.step, 360.f / static_cast<float>(letters.size()), 0.001f);
         std::string shown;
         for (Letter* l : w.ActiveLetters()) {
             const auto& rt = l->gameObject().rect();

@@ -152,7 +152,7 @@ void Driver::drag(const std::vector<Vec2>& pts, float stepLength) {
         Vec2 to = pts[i];
         float len = (to - at).length();
         int steps = std::max(1, static_cast<int>(std::ceil(len / std::max(1.f, stepLength))));
-        for (int s = 1; s <= steps; ++s) pointerMove(Vec2::lerp(at, to, static_cast<float>(s) / steps));
+        for (int s = 1; s <= steps; ++s) pointerMove(Vec2::lerp(at, to, static_cast<float>(s) / static_cast<float>(steps)));
         at = to;
     }
     pointerUp(at);
@@ -175,7 +175,8 @@ namespace {
 Color colorAt(const SDL_Surface* s, int x, int y) {
     uint32_t v = static_cast<const uint32_t*>(s->pixels)[static_cast<size_t>(y) * (static_cast<size_t>(s->pitch) / 4) +
                                                          static_cast<size_t>(x)];
-    return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f, ((v >> 24) & 255) / 255.f};
+    auto unit = [](uint32_t b) { return static_cast<float>(b & 255) / 255.f; };
+    return {unit(v >> 16), unit(v >> 8), unit(v), unit(v >> 24)};
 }
 
 } // namespace

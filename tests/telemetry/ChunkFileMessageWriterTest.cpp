@@ -136,7 +136,7 @@ TEST_F(WriterTest, ByteLimitIs51199)
         for (const std::string& f : files)
             sizes.push_back(fs::file_size(f));
         EXPECT_EQ(sizes, c.files);
-        EXPECT_EQ(q.Filepaths(), std::vector<std::string>(files.begin(), files.begin() + c.queued));
+        EXPECT_EQ(q.Filepaths(), std::vector<std::string>(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(c.queued)));
         EXPECT_EQ(w.IsFileOpen(), c.queued < files.size());
         EXPECT_EQ(w.BytesWritten(), w.IsFileOpen() ? static_cast<std::int64_t>(c.files.back()) : 0);
     }

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PuzzlePressesHome", false, false, false, true, false, false, Action::PressedHome},
         Case{"TitleAsksToQuit", false, false, false, false, false, true, Action::AskedToQuit},
         Case{"NothingTakesInput", false, false, false, false, false, false, Action::None}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(BackKey, PopupsCloseTopmostFirstAndTheToastStays) {
     pm().ShowConfirmCancelPopup({.title = "Lower", .body = ""});

@@ -20,9 +20,9 @@ Surface toSurface(const engine::gfx::Pixels& px, Rgb tint) {
     unsigned char* data = cairo_image_surface_get_data(s.get());
     const int stride = cairo_image_surface_get_stride(s.get());
     for (int y = 0; y < px.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * static_cast<size_t>(stride));
         for (int x = 0; x < px.width; ++x) {
-            const uint32_t p = px.argb[static_cast<size_t>(y) * px.width + x];
+            const uint32_t p = px.argb[static_cast<size_t>(y * px.width + x)];
             const double a = (p >> 24) / 255.0;
             auto ch = [&](int shift, double t) {
                 return static_cast<uint32_t>(std::lround(((p >> shift) & 0xff) * t * a));

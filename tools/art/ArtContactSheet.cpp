@@ -81,7 +81,7 @@ int sheet(const fs::path& dir, const fs::path& out, const std::string& only) {
     for (const auto& [name, hy] : headings)
         art::text(cr, name + "/", pad, hy + heading / 2.0, 30, art::hex(0xfff3d6), art::Align::Left);
 
-    int tintIdx = 0;
+    std::size_t tintIdx = 0;
     for (const auto& it : items) {
         const art::ArtInfo& info = art.info(it.file);
         // Cell: a soft mid-tone so that white and coloured art both read.

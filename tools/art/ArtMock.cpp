@@ -106,7 +106,7 @@ void puzzle(cairo_t* cr, const ArtDir& art, const std::string& bg, Rgb theme, bo
     // Line through the selection and on to the finger.
     std::vector<std::pair<double, double>> pts;
     for (int i : selected)
-        pts.push_back(pos[i]);
+        pts.push_back(pos[static_cast<size_t>(i)]);
     pts.push_back(finger);
     const double lw = 30;
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
@@ -128,10 +128,11 @@ void puzzle(cairo_t* cr, const ArtDir& art, const std::string& bg, Rgb theme, bo
         art.draw(cr, "wheel/line_cap.svg", px, py, lw, theme);
     for (int i = 0; i < n; ++i) {
         const bool sel = i <= 2;
+        const auto& [x, y] = pos[static_cast<size_t>(i)];
         if (sel)
-            art.draw(cr, "wheel/letter_bubble.svg", pos[i].first, pos[i].second, 172, theme);
+            art.draw(cr, "wheel/letter_bubble.svg", x, y, 172, theme);
         const Rgb colour = sel || dark ? kWhite : kInk;
-        text(cr, std::string(1, letters[i]), pos[i].first, pos[i].second - 6, 112, colour, Align::Centre, 1,
+        text(cr, std::string(1, letters[i]), x, y - 6, 112, colour, Align::Centre, 1,
              sel || dark);
     }
 
@@ -294,7 +295,8 @@ int renderRegions(const ArtDir& art, const std::filesystem::path& out) {
         cairo_t* sc = cairo_create(screen.get());
         puzzle(sc, art, file, hex(info.theme), info.dark);
         cairo_destroy(sc);
-        const double x = gap + (i % cols) * (cw + gap), y = gap + (i / cols) * (ch + gap + label);
+        const double x = gap + static_cast<double>(i % cols) * (cw + gap),
+                     y = gap + static_cast<double>(i / cols) * (ch + gap + label);
         cairo_save(cr);
         cairo_translate(cr, x, y);
         cairo_scale(cr, scale, scale);

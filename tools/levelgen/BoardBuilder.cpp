@@ -39,16 +39,16 @@ public:
             const int cols = std::max(_maxC, c1) - std::min(_minC, c0) + 1;
             if (rows > _limits.maxRows || cols > _limits.maxColumns) return -1;
         }
-        if (_letter[r0 - dr][c0 - dc] || _letter[r1 + dr][c1 + dc]) return -1;
+        if (letter(r0 - dr, c0 - dc) || letter(r1 + dr, c1 + dc)) return -1;
         int crossings = 0;
         const int bit = 1 << d;
         for (int k = 0; k < L; ++k) {
             const int r = r0 + dr * k, c = c0 + dc * k;
-            const char g = _letter[r][c];
+            const char g = letter(r, c);
             if (g) {
-                if (g != w[static_cast<size_t>(k)] || (_dirs[r][c] & bit)) return -1;
+                if (g != w[static_cast<size_t>(k)] || (dirs(r, c) & bit)) return -1;
                 ++crossings;
-            } else if (_letter[r + dc][c + dr] || _letter[r - dc][c - dr]) {
+            } else if (letter(r + dc, c + dr) || letter(r - dc, c - dr)) {
                 return -1;
             }
         }
@@ -59,12 +59,12 @@ public:
         const int dr = d == Word::VERTICAL, dc = 1 - dr;
         for (int k = 0; k < static_cast<int>(w.size()); ++k) {
             const int r = r0 + dr * k, c = c0 + dc * k;
-            if (!_letter[r][c]) {
+            if (!letter(r, c)) {
                 const size_t l = static_cast<size_t>(w[static_cast<size_t>(k)] - 'A');
                 _cells[l][_cellCount[l]++] = static_cast<uint16_t>(r * G + c);
             }
-            _letter[r][c] = w[static_cast<size_t>(k)];
-            _dirs[r][c] = static_cast<char>(_dirs[r][c] | (1 << d));
+            letter(r, c) = w[static_cast<size_t>(k)];
+            dirs(r, c) = static_cast<char>(dirs(r, c) | (1 << d));
             if (_empty) {
                 _minR = _maxR = r;
                 _minC = _maxC = c;
@@ -94,6 +94,12 @@ public:
 
 private:
     BoardLimits _limits;
+    static size_t at(int i) { return static_cast<size_t>(i); }
+    char& letter(int r, int c) { return _letter[at(r)][at(c)]; }
+    char letter(int r, int c) const { return _letter[at(r)][at(c)]; }
+    char& dirs(int r, int c) { return _dirs[at(r)][at(c)]; }
+    char dirs(int r, int c) const { return _dirs[at(r)][at(c)]; }
+
     std::array<std::array<char, G>, G> _letter;
     std::array<std::array<char, G>, G> _dirs;
     // A board has at most kMaxCells letters, so no letter is in more cells.

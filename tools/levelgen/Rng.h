@@ -37,7 +37,7 @@ public:
     // A seed for an independent stream, from this seed and a name and index.
     static uint64_t derive(uint64_t seed, std::string_view name, uint64_t index) {
         uint64_t h = 1469598103934665603ull ^ seed;
-        for (unsigned char c : name) h = (h ^ c) * 1099511628211ull;
+        for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
         Rng r(h ^ (index * 0x9e3779b97f4a7c15ull));
         r.next();
         return r.next();

@@ -28,7 +28,7 @@ class World;
 // What a factory may need while a layout is being built.
 class BuildContext {
 public:
-    BuildContext(LayoutLibrary& lib, World& world, std::string file) : library(lib), world(world), file(std::move(file)) {}
+    BuildContext(LayoutLibrary& lib, World& w, std::string fileName) : library(lib), world(w), file(std::move(fileName)) {}
     LayoutLibrary& library;
     World& world;
     std::string file;   // for messages

@@ -160,7 +160,8 @@ void Renderer::drawTexture(SDL_Texture* tex, const Rect& src, const Affine& m, c
     }
     int tw = 1, th = 1;
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
-    float u0 = src.x / tw, v0 = src.y / th, u1 = (src.x + src.w) / tw, v1 = (src.y + src.h) / th;
+    const float fw = static_cast<float>(tw), fh = static_cast<float>(th);
+    float u0 = src.x / fw, v0 = src.y / fh, u1 = (src.x + src.w) / fw, v1 = (src.y + src.h) / fh;
     Vec2 pts[4] = {m.apply({l.x, l.y}), m.apply({l.x + l.w, l.y}), m.apply({l.x + l.w, l.y + l.h}),
                    m.apply({l.x, l.y + l.h})};
     SDL_Vertex v[4] = {{{pts[0].x, pts[0].y}, col, {u0, v0}},

@@ -85,7 +85,7 @@ std::shared_ptr<Sprite> Sprite::fromPixels(int w, int h, std::vector<uint32_t> a
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) throw std::runtime_error(std::string("cannot make a surface: ") + SDL_GetError());
     for (int y = 0; y < h; ++y)
-        std::memcpy(static_cast<char*>(s->pixels) + y * s->pitch, argb.data() + static_cast<size_t>(y) * w,
+        std::memcpy(static_cast<char*>(s->pixels) + y * s->pitch, argb.data() + static_cast<size_t>(y) * static_cast<size_t>(w),
                     static_cast<size_t>(w) * 4);
     return fromSurface(s, std::move(name));
 }

@@ -7,6 +7,10 @@
 
 namespace engine {
 
+namespace {
+float asFloat(int v) { return static_cast<float>(v); }
+} // namespace
+
 int GridLayoutGroup::columnCountFor(float innerWidth, size_t items) const {
     if (columns > 0) return columns;
     float step = cellSize.x + spacing.x;
@@ -22,8 +26,8 @@ Vec2 GridLayoutGroup::contentSize(const GameObject& self) const {
     int n = static_cast<int>(_items.size());
     int usedCols = std::min(cols, n);
     int rows = n == 0 ? 0 : (n + cols - 1) / cols;
-    float w = usedCols * cellSize.x + std::max(0, usedCols - 1) * spacing.x;
-    float h = rows * cellSize.y + std::max(0, rows - 1) * spacing.y;
+    float w = asFloat(usedCols) * cellSize.x + asFloat(std::max(0, usedCols - 1)) * spacing.x;
+    float h = asFloat(rows) * cellSize.y + asFloat(std::max(0, rows - 1)) * spacing.y;
     return {w + padding.left + padding.right, h + padding.top + padding.bottom};
 }
 
@@ -37,13 +41,14 @@ void GridLayoutGroup::layoutChildren(GameObject& self) {
     int cols = columnCountFor(innerW, _items.size());
     int usedCols = std::min(cols, n);
     int rows = (n + cols - 1) / cols;
-    float blockW = usedCols * cellSize.x + (usedCols - 1) * spacing.x;
-    float blockH = rows * cellSize.y + (rows - 1) * spacing.y;
+    float blockW = asFloat(usedCols) * cellSize.x + asFloat(usedCols - 1) * spacing.x;
+    float blockH = asFloat(rows) * cellSize.y + asFloat(rows - 1) * spacing.y;
     float x0 = padding.left + (innerW - blockW) * childAlignment.fx();
     float y0 = padding.top + (innerH - blockH) * childAlignment.fy();
     for (int i = 0; i < n; ++i) {
         int row = i / cols, col = i % cols;
-        place(*_items[static_cast<size_t>(i)], x0 + col * (cellSize.x + spacing.x), y0 + row * (cellSize.y + spacing.y),
+        place(*_items[static_cast<size_t>(i)], x0 + asFloat(col) * (cellSize.x + spacing.x),
+              y0 + asFloat(row) * (cellSize.y + spacing.y),
               cellSize.x, cellSize.y);
     }
 }

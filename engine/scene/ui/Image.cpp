@@ -101,8 +101,8 @@ void Image::draw(Renderer& r, const DrawEntry& e) {
         int tw = std::max(1, static_cast<int>(std::ceil(_rasterW.pick(wantW) - 1e-3f)));
         int th = std::max(1, static_cast<int>(std::ceil(_rasterH.pick(wantH) - 1e-3f)));
         tex = r.texture(_sprite, tw, th);
-        kx = tw / ss.x;
-        ky = th / ss.y;
+        kx = static_cast<float>(tw) / ss.x;
+        ky = static_cast<float>(th) / ss.y;
     } else {
         tex = r.texture(_sprite);
     }
@@ -138,7 +138,7 @@ void Image::drawSliced(Renderer& r, const Affine& m, const Rect& local, Color c,
         tw = std::max(1, static_cast<int>(std::ceil(ss.x * s - 1e-3f)));
         th = std::max(1, static_cast<int>(std::ceil(ss.y * s - 1e-3f)));
         tex = r.texture(_sprite, tw, th);
-        k = tw / ss.x;
+        k = static_cast<float>(tw) / ss.x;
     } else {
         tex = r.texture(_sprite);
         tw = static_cast<int>(ss.x);
@@ -158,8 +158,9 @@ void Image::drawSliced(Renderer& r, const Affine& m, const Rect& local, Color c,
         t *= f;
         b *= f;
     }
-    float sx[4] = {0, std::round(_slice.left * k), std::round(tw - _slice.right * k), static_cast<float>(tw)};
-    float sy[4] = {0, std::round(_slice.top * k), std::round(th - _slice.bottom * k), static_cast<float>(th)};
+    const float ftw = static_cast<float>(tw), fth = static_cast<float>(th);
+    float sx[4] = {0, std::round(_slice.left * k), std::round(ftw - _slice.right * k), ftw};
+    float sy[4] = {0, std::round(_slice.top * k), std::round(fth - _slice.bottom * k), fth};
     // A thin middle (pills) can round away at a small raster: keep one
     // texture pixel of it, or the stretched middle is left out as a gap.
     auto keepMiddle = [](float* v, float lo, float hi) {
@@ -168,8 +169,8 @@ void Image::drawSliced(Renderer& r, const Affine& m, const Rect& local, Color c,
         v[1] = std::clamp(mid, 0.f, v[3] - 1);
         v[2] = v[1] + 1;
     };
-    keepMiddle(sx, _slice.left * k, tw - _slice.right * k);
-    keepMiddle(sy, _slice.top * k, th - _slice.bottom * k);
+    keepMiddle(sx, _slice.left * k, ftw - _slice.right * k);
+    keepMiddle(sy, _slice.top * k, fth - _slice.bottom * k);
     float dx[4] = {local.x, local.x + l, local.x + local.w - rr, local.x + local.w};
     float dy[4] = {local.y, local.y + t, local.y + local.h - b, local.y + local.h};
     // Pieces meet on whole window pixels: drawn separately, fractional edges

@@ -120,7 +120,7 @@ void Text::rasterise(float scale, Vec2 box) {
             TTF_Font* f = FontCache::get(_font, p);
             breakLines(f, _text, wrapW, lines);
             Measure m = measure(f, lines);
-            return m.w <= box.x + 0.5f && m.h <= box.y + 0.5f;
+            return static_cast<float>(m.w) <= box.x + 0.5f && static_cast<float>(m.h) <= box.y + 0.5f;
         };
         if (!fits(hi)) {
             // Largest size in [lo, hi) that fits; lo when none does.
