@@ -359,7 +359,9 @@ TEST(Look, WordsInARowAndLongWordsArePraised) {
     const std::string praise = kPlay + "Praise";
     g.spell(words[0].Text());
     g.d().frame(6);
-    if (words[0].Text().size() <= 4) EXPECT_EQ(g.d().object(praise).rect().scale.x, 0) << "a first short word earns none";
+    if (words[0].Text().size() <= 4) {
+        EXPECT_EQ(g.d().object(praise).rect().scale.x, 0) << "a first short word earns none";
+    }
     g.settle(1.5);
     g.spell(words[1].Text());
     g.d().frame(12);
