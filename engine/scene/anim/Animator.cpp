@@ -31,18 +31,18 @@ void capture(GameObject& o, AC::Property p, float out[4]) {
     case AC::Property::Rotation: out[0] = rt.rotation; break;
     case AC::Property::Size: out[0] = rt.sizeDelta.x, out[1] = rt.sizeDelta.y; break;
     case AC::Property::Alpha:
-        if (auto* g = o.getComponent<CanvasGroup>()) out[0] = g->alpha();
-        else if (auto* gr = o.getComponent<Graphic>()) out[0] = gr->alpha();
+        if (auto* g = o.roles().group) out[0] = g->alpha();
+        else if (auto* gr = o.roles().graphic) out[0] = gr->alpha();
         break;
     case AC::Property::Color:
-        if (auto* gr = o.getComponent<Graphic>()) {
+        if (auto* gr = o.roles().graphic) {
             Color c = gr->color();
             out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
         }
         break;
     case AC::Property::Active: out[0] = o.activeSelf() ? 1.f : 0.f; break;
     case AC::Property::Fill:
-        if (auto* im = o.getComponent<Image>()) out[0] = im->fillAmount();
+        if (auto* im = o.roles().image) out[0] = im->fillAmount();
         break;
     }
 }
@@ -55,15 +55,15 @@ void applyValue(GameObject& o, AC::Property p, const float v[4]) {
     case AC::Property::Rotation: rt.rotation = v[0]; break;
     case AC::Property::Size: rt.sizeDelta = {v[0], v[1]}; break;
     case AC::Property::Alpha:
-        if (auto* g = o.getComponent<CanvasGroup>()) g->setAlpha(v[0]);
-        else if (auto* gr = o.getComponent<Graphic>()) gr->setAlpha(v[0]);
+        if (auto* g = o.roles().group) g->setAlpha(v[0]);
+        else if (auto* gr = o.roles().graphic) gr->setAlpha(v[0]);
         break;
     case AC::Property::Color:
-        if (auto* gr = o.getComponent<Graphic>()) gr->setColor({v[0], v[1], v[2], v[3]});
+        if (auto* gr = o.roles().graphic) gr->setColor({v[0], v[1], v[2], v[3]});
         break;
     case AC::Property::Active: o.setActive(v[0] >= 0.5f); break;
     case AC::Property::Fill:
-        if (auto* im = o.getComponent<Image>()) im->setFillAmount(v[0]);
+        if (auto* im = o.roles().image) im->setFillAmount(v[0]);
         break;
     }
 }
