@@ -67,7 +67,7 @@ TEST_F(Shots, CoinsInFlight) {
     const engine::Vec2 pathFrom{0, 850}, pathTo{540, 1600};
     const int before = d().countPixels(pathFrom, pathTo, gold);
     engine::Vec2 from = d().toWindow({300, 1500});
-    FlyingGold::Current()->SpawnCoins(60, FlyingGold::Vec3{from.x, from.y, 0});
+    FlyingGold::Find(world())->SpawnCoins(60, FlyingGold::Vec3{from.x, from.y, 0});
     d().seconds(0.55);
     shot("coins");
     const int during = d().countPixels(pathFrom, pathTo, gold);
