@@ -1,6 +1,7 @@
 #include "ui/PrivacyPolicy.h"
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/World.h"
 #include "engine/storage/Storage.h"
 #include "ui/PlayerData.h"
 #include "ui/PopupManager.h"
@@ -12,8 +13,13 @@
 
 namespace {
 
+PopupManager* popups() {
+    engine::World* w = engine::World::current();
+    return w ? PopupManager::Find(*w) : nullptr;
+}
+
 void toast(const std::string& body, const std::string& title) {
-    if (PopupManager* pm = PopupManager::Current())
+    if (PopupManager* pm = popups())
         if (ToastMgr* t = pm->GetToastMgr()) t->ShowToast(body, title);
 }
 
@@ -27,7 +33,7 @@ void exportData() {
 }
 
 void confirmDeletion() {
-    PopupManager* pm = PopupManager::Current();
+    PopupManager* pm = popups();
     if (!pm) return;
     ConfirmCancelPopup::Config cfg;
     cfg.title = "Delete My Data?";
@@ -63,7 +69,7 @@ std::string PrivacyPolicy::Text() {
 }
 
 void PrivacyPolicy::ShowPrivacyPolicy() {
-    PopupManager* pm = PopupManager::Current();
+    PopupManager* pm = popups();
     if (!pm) return;
     ConfirmCancelPopup::Config cfg;
     cfg.title = "Privacy Policy";
@@ -78,7 +84,7 @@ void ManageMyData::awake() {
 }
 
 void ManageMyData::Manage() {
-    PopupManager* pm = PopupManager::Current();
+    PopupManager* pm = popups();
     if (!pm) return;
     ConfirmCancelPopup::Config cfg;
     cfg.title = "Manage My Data";
