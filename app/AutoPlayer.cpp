@@ -19,6 +19,7 @@
 #include "puzzle/Letter.h"
 #include "puzzle/model/SaveData.h"
 #include "puzzle/Tile.h"
+#include "app/BackButtonMgr.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ private:
     double _seconds, _wallStart, _gameStart;
 };
 
+constexpr const char* kTitlePlayButton = "TitleScreen/ImageSafeScreen/GameLayout/Body/ButtonLayout/PlayButton";
+constexpr const char* kResultsPlayButton = "PanelResultsArea/Body/ButtonLayout/PlayButtonLayout/PlayButton";
+
 } // namespace
 
 void AutoPlayer::start() { gameObject().tasks().start(Play(), "AutoPlayer.Play"); }
@@ -68,6 +72,11 @@ engine::Task AutoPlayer::Play() {
             if (toShowPuzzle.exhausted()) {
                 Stop("the puzzle screen did not appear");
                 co_return;
+            }
+            // A returning player starts on the title screen: press Play there.
+            if (canvasIn(w, {"Title"}) && BackButtonMgr::TakesInput(w.find("TitleScreen"))) {
+                co_await PressObject(kTitlePlayButton);
+                continue;
             }
             co_await engine::nextFrame();
         }
@@ -113,7 +122,7 @@ engine::Task AutoPlayer::Play() {
             co_await engine::nextFrame();
         }
         co_await engine::waitSeconds(0.3);
-        co_await PressObject("PanelResultsArea/Body/NextButton");
+        co_await PressObject(kResultsPlayButton);
     }
     co_await engine::waitSeconds(1.0);
     Stop("");

@@ -1,47 +1,38 @@
 #include "app/BackButtonMgr.h"
 
 #include "puzzle/InterfaceMgr.h"
+#include "puzzle/PlayButton.h"
 
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneWarnings.h"
 #include "engine/scene/World.h"
-#include "engine/scene/ui/Button.h"
 #include "engine/scene/ui/CanvasGroup.h"
 #include "puzzle/HomeButton.h"
+#include "ui/CoveringPanel.h"
 #include "ui/PopupManager.h"
 #include "ui/PopupWindow.h"
 #include "ui/ToastMgr.h"
 
 namespace {
 
-bool press(engine::GameObject* o) {
-    if (!o) return false;
-    if (auto* b = o->getComponent<engine::Button>()) {
-        b->click();
-        return true;
-    }
-    if (auto* h = o->getComponent<HomeButton>()) {
-        h->onClicked();
-        return true;
-    }
-    return false;
-}
-
-// The puzzle header's home button: at its place in the header, or any home
-// button of the play area.
-engine::GameObject* headerHomeButton(engine::GameObject& puzzle) {
-    if (auto* o = puzzle.find(BackButtonMgr::HEADER_HOME_BUTTON)) return o;
-    if (auto* area = puzzle.find("ImageSafeScreen/PanelPlayArea"))
-        if (auto* h = area->getComponentInChildren<HomeButton>()) return &h->gameObject();
+// The button at `path` under `from`; its absence is a scene warning.
+engine::GameObject* expectButton(engine::GameObject& from, const char* path) {
+    if (engine::GameObject* o = from.find(path)) return o;
+    engine::sceneWarning("the back key finds no button at '" + from.path() + "/" + path + "'");
     return nullptr;
 }
 
-// The results screen's way on: at its place in the results area, or the
-// area's next-puzzle button.
-engine::GameObject* resultsPlayButton(engine::GameObject& results) {
-    if (auto* o = results.find(BackButtonMgr::RESULTS_PLAY_BUTTON)) return o;
-    if (auto* o = results.find("Body/NextButton")) return o;
-    return results.findInDescendants("PlayButton");
+void pressHome(engine::GameObject* o) {
+    if (!o) return;
+    if (auto* h = o->getComponent<HomeButton>()) h->onClicked();
+    else engine::sceneWarning("the back key's home button '" + o->path() + "' has no HomeButton");
+}
+
+void pressPlay(engine::GameObject* o) {
+    if (!o) return;
+    if (auto* p = o->getComponent<PlayButton>()) p->onClicked();
+    else engine::sceneWarning("the back key's play button '" + o->path() + "' has no PlayButton");
 }
 
 } // namespace
@@ -75,6 +66,10 @@ BackButtonMgr::Action BackButtonMgr::OnBackPressed() {
         if (PopupWindow* top = pm->TopmostPopup()) top->closePopup();
         return _last = Action::ClosedPopup;
     }
+    if (CoveringPanel* panel = CoveringPanel::Topmost()) {
+        panel->Close();
+        return _last = Action::ClosedPanel;
+    }
     ToastMgr* toasts = pm ? pm->GetToastMgr() : nullptr;
     if (toasts && toasts->IsToastActive()) {
         toasts->DismissToast();
@@ -86,15 +81,16 @@ BackButtonMgr::Action BackButtonMgr::OnBackPressed() {
         return _last = Action::ClosedTutorial;
     }
     if (engine::GameObject* puzzle = w.find(PUZZLE); TakesInput(puzzle)) {
+        // A word being spelled, by drag or by keyboard, is dropped and the
+        // puzzle stays.
+        if (auto* wheel = w.findComponent<InterfaceMgr>(); wheel && wheel->CancelWord())
+            return _last = Action::CancelledWord;
         engine::GameObject* results = puzzle->find(RESULTS_AREA);
         if (TakesInput(results)) {
-            press(resultsPlayButton(*results));
+            pressPlay(expectButton(*results, RESULTS_PLAY_BUTTON));
             return _last = Action::PressedPlay;
         }
-        // Escape while letters are being typed on the wheel cancels the
-        // spelling (the wheel does that); it does not also leave the puzzle.
-        if (auto* wheel = w.findComponent<InterfaceMgr>(); wheel && wheel->InputStarted()) return _last;
-        press(headerHomeButton(*puzzle));
+        pressHome(expectButton(*puzzle, HEADER_HOME_BUTTON));
         return _last = Action::PressedHome;
     }
     if (TakesInput(w.find(TITLE_SCREEN))) {

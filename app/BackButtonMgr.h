@@ -2,11 +2,13 @@
 // BackButtonMgr — the device's back key (Escape on the desktop). In the frame
 // the key goes down, the first of these that applies is carried out:
 //   1. a popup is open: close the topmost one;
-//   2. a toast is showing: dismiss it;
-//   3. a tutorial step takes input: close it;
-//   4. the puzzle screen takes input: on its results area press the play
-//      button, otherwise press the header's home button;
-//   5. the title screen takes input: ask whether to quit, and quit.
+//   2. a panel covers the screen (CoveringPanel): close the last opened;
+//   3. a toast is showing: dismiss it;
+//   4. a tutorial step takes input: close it;
+//   5. the puzzle screen takes input: a word being spelled is dropped (and
+//      nothing else happens); on its results area press the play button,
+//      otherwise press the header's home button;
+//   6. the title screen takes input: ask whether to quit, and quit.
 // A component of "PopupsCanvas".
 
 #include "engine/scene/Component.h"
@@ -27,7 +29,17 @@ public:
     static constexpr const char* TITLE_SCREEN = "TitleScreen";
 
     // What the key did (tests and diagnostics).
-    enum class Action { None, ClosedPopup, DismissedToast, ClosedTutorial, PressedPlay, PressedHome, AskedToQuit };
+    enum class Action {
+        None,
+        ClosedPopup,
+        ClosedPanel,
+        DismissedToast,
+        ClosedTutorial,
+        CancelledWord,
+        PressedPlay,
+        PressedHome,
+        AskedToQuit
+    };
 
     // Closes the current tutorial step; empty until the tutorial is part of
     // the game (then the key only stops at the tutorial).

@@ -1,6 +1,7 @@
 #include "app/DravoApp.h"
 
 #include "app/Settings.h"
+#include "app/TerminalLog.h"
 #include "core/FrameBus.h"
 #include "core/Log.h"
 #include "engine/device/Device.h"
@@ -24,7 +25,8 @@ DravoApp::~DravoApp() {
 std::string DravoApp::APPSFLYER_DEVKEY() const { return Tesra::Settings::current().attributionDevKey; }
 
 void DravoApp::PreAccountLoadOneTimeInit(const StageCallback& cb) {
-    Log::setDebugEnabled(false);
+    // Debug lines are discarded, unless a log file keeps them.
+    Log::setDebugEnabled(Tesra::TerminalLog::Installed());
     Log::Debug("DravoApp.OneTimeAppInit");
     _userSettings = std::make_unique<UserJson>();
     _serverHostname = PRODUCTION_SERVER();

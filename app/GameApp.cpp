@@ -53,10 +53,12 @@ GameApp::~GameApp() {
     }
     LevelMgr.SetScreens(nullptr);
     if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
+    LevelMgr.OnPuzzleLoad.off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
     _audio.reset();
 }
 
 void GameApp::OnUpdate(const std::string&) { _audio->Update(static_cast<float>(engine::Time::deltaTime)); }
+void GameApp::OnPuzzleLoad(const std::string&) { _audio->GameEvents.OnPuzzleLoaded(); }
 
 void GameApp::Create() { Pellix::DerivedDravoApp<GameApp>::Create("GameApp"); }
 
@@ -77,6 +79,8 @@ void GameApp::ContinueAfterFrameworkInit() {
     InstallServices();
     _audio->Initialize();
     updateEvent().on(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
+    // Every puzzle starts with the level intro.
+    LevelMgr.OnPuzzleLoad.on(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
     PostAccountLoadOneTimeInit([](bool) { Pellix::Log::Debug("GameApp initialization complete"); });
 }
 

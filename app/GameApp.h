@@ -76,6 +76,7 @@ private:
     // Loads the stored account or creates a new player's.
     void InitAccount();
     void OnUpdate(const std::string&);
+    void OnPuzzleLoad(const std::string& puzzleType);
 
     std::unique_ptr<Tesra::AccountEvents> _accountEvents;
     std::unique_ptr<engine::AudioDevice> _audioDevice;

@@ -27,13 +27,13 @@ engine::Animator* canvasAnimator() {
 }
 
 void setBool(const char* name, bool v) {
-    if (auto* a = canvasAnimator(); a && a->hasParameter(name)) a->setBool(name, v);
+    if (auto* a = canvasAnimator()) a->setBoolOrWarn(name, v);
 }
 void setInt(const char* name, int v) {
-    if (auto* a = canvasAnimator(); a && a->hasParameter(name)) a->setInt(name, v);
+    if (auto* a = canvasAnimator()) a->setIntOrWarn(name, v);
 }
 void setTrigger(const char* name) {
-    if (auto* a = canvasAnimator(); a && a->hasParameter(name)) a->setTrigger(name);
+    if (auto* a = canvasAnimator()) a->setTriggerOrWarn(name);
 }
 
 template <class T>

@@ -14,6 +14,7 @@
 #include "app/GameApp.h"
 #include "app/SceneSetup.h"
 #include "app/Settings.h"
+#include "app/TerminalLog.h"
 #include "engine/scene/Engine.h"
 #include "engine/storage/DataDirLock.h"
 #include "engine/storage/Storage.h"
@@ -113,6 +114,10 @@ int main(int argc, char** argv) {
         std::cerr << "tesra: " << e.what() << "\n";
         return 1;
     }
+    // Diagnostics go to the data folder's log; the terminal stays quiet.
+    Tesra::TerminalLog log(engine::Storage::dataDir(), Tesra::Settings::current().verbose);
+    // OpenAL Soft's own logging, unless asked for (or set by the player).
+    if (!Tesra::Settings::current().verbose) ::setenv("ALSOFT_LOGLEVEL", "0", 0);
     try {
         engine::EngineOptions options;
         options.headless = flags.headless;

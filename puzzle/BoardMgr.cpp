@@ -140,7 +140,7 @@ void BoardMgr::LoadPuzzle(const std::string& puzzleType) {
     if (Tile* bt = BonusTile()) bt->_queuedLetters.clear();
 
     engine::Animator* canvas = CanvasAnimator();
-    _isTournament = canvas && canvas->hasParameter("IsTournament") && canvas->getBool("IsTournament");
+    _isTournament = canvas && canvas->getBoolOrWarn("IsTournament", false);
     _puzzleType = puzzleType;
 
     _model.NewRecord(puzzleType);
@@ -347,9 +347,9 @@ void BoardMgr::CheckOpenTiles() {
     if (_model.AnyOpen()) return;
     engine::Animator* canvas = CanvasAnimator();
     if (!canvas) return;
-    if (canvas->hasParameter("PuzzleComplete")) canvas->setBool("PuzzleComplete", true);
+    canvas->setBoolOrWarn("PuzzleComplete", true);
     bool keepBonus = _model.KeepsBonusButton(PuzzleServices::Progression().Campaign.firstAttempt);
-    if (!keepBonus && canvas->hasParameter("HideBonusButton")) canvas->setTrigger("HideBonusButton");
+    if (!keepBonus) canvas->setTriggerOrWarn("HideBonusButton");
 }
 
 void BoardMgr::CheckForFoundWord(Tile& tile) {
@@ -506,6 +506,9 @@ void BoardMgr::TryUsePowerUp2(Tile& tile) {
     auto* button = b ? b->getComponent<PowerUp2Button>() : nullptr;
     if (!button) return;
     if (button->validate(false)) UsePowerUp2(tile);
+    // Target mode lasts while another tap can be paid for, and not past the
+    // end of the board: a banner nothing can satisfy would only be in the way.
+    if (_model.Completed() || !button->validate(true)) _mode = MODE::NORMAL;
 }
 
 // ---- saving -----------------------------------------------------------------

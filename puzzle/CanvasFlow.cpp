@@ -99,7 +99,7 @@ void CanvasFlow::hook() {
         engine::Animator* an = f ? f->CanvasAnimator() : nullptr;
         // A puzzle on screen may be left for its results at any moment (an
         // unfinished daily); a finished one waits for its outro.
-        if (f && an && !(an->hasParameter("PuzzleComplete") && an->getBool("PuzzleComplete"))) f->_resultsReady = true;
+        if (f && an && !an->getBoolOrWarn("PuzzleComplete", false)) f->_resultsReady = true;
     }));
     add(a->onEnter("Title", [self] {
         // The daily results may be asked for from the title screen.

@@ -2,6 +2,7 @@
 
 #include "account/AccountManager.h"
 #include "content/LevelMgr.h"
+#include "core/Value.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/scene/ui/Button.h"
@@ -39,8 +40,14 @@ void DailyButton::RefreshBadge() {
 
 void DailyButton::onClicked() {
     PuzzleServices::Sound(Audio::Event::BUTTON_DOWN);
+    PuzzleServices::Sound(Audio::Event::MAIN_MUSIC);
     DailyProgression& d = PuzzleServices::Progression().Daily;
     d.OnStart();
+    Pellix::Document f;
+    f.set("LevelID", d.CurrentLevel());
+    f.set("LevelKey", d.LevelID());
+    f.set("Playlist", "Daily");
+    PuzzleServices::WriteEvent("DailyButtonPressed", f);
     if (d.IsAvailable()) PuzzleServices::Levels().LoadPuzzle("Daily");
     else PuzzleServices::Levels().LoadResults("Daily");
 }

@@ -13,8 +13,7 @@ namespace {
 void setCanvasTrigger(engine::World& world, const char* trigger) {
     engine::GameObject* canvas = world.find("CanvasMgr");
     auto* anim = canvas ? canvas->getComponent<engine::Animator>() : nullptr;
-    if (anim && anim->hasParameter(trigger)) anim->setTrigger(trigger);
-    else Pellix::Log::Warning(std::string("HomeButton: CanvasMgr has no animator trigger ") + trigger);
+    if (anim) anim->setTriggerOrWarn(trigger);
 }
 
 Pellix::EventBus<std::string>::Cb puzzleLoadCb(HomeButton* self) {

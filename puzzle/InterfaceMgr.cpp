@@ -37,10 +37,10 @@ std::mt19937& rng() {
 }
 
 void setTrigger(engine::Animator* a, const char* t) {
-    if (a && a->hasParameter(t)) a->setTrigger(t);
+    if (a) a->setTriggerOrWarn(t);
 }
 void setBool(engine::Animator* a, const char* p, bool v) {
-    if (a && a->hasParameter(p)) a->setBool(p, v);
+    if (a) a->setBoolOrWarn(p, v);
 }
 } // namespace
 
@@ -226,7 +226,7 @@ void InterfaceMgr::UpdateRadial(LevelMgr& levelMgr, const std::string& puzzleTyp
         if (GameObject* b = world().find(name))
             if (auto* p = b->getComponent<PowerUpButton>()) p->updateColor(_theme);
     // The round buttons around the wheel wear the region's colour too.
-    for (const char* name : {"PowerUp1Button", "PowerUp2Button", "PowerUp3Button", "ShuffleButton", "Header_Left/HomeButton"})
+    for (const char* name : {"PowerUp1Button", "PowerUp2Button", "PowerUp3Button", "ShuffleButton", "Header_Left/Back/BackButton"})
         if (GameObject* b = world().find(name))
             if (auto* im = b->getComponent<engine::Image>()) im->setColor(_theme);
 }
@@ -372,6 +372,13 @@ void InterfaceMgr::CancelSelection() {
     OnGuessChanged();
 }
 
+bool InterfaceMgr::CancelWord() {
+    if (!_inputStarted) return false;
+    CancelSelection();
+    for (Letter* l : ActiveLetters()) l->setInputEnabled(false);
+    return true;
+}
+
 // ---- keyboard ---------------------------------------------------------------
 
 bool InterfaceMgr::AcceptsKeyboard() const {
@@ -421,7 +428,6 @@ void InterfaceMgr::OnKey(engine::Key key) {
         if (_currentLetters.empty()) CancelSelection();
         break;
     case engine::Key::Enter: OnEndInput(); break;
-    case engine::Key::Back: CancelSelection(); break;
     default: break;
     }
 }

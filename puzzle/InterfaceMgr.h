@@ -14,7 +14,8 @@
 // "IncorrectGuess".
 //
 // Keyboard: a typed letter selects the first unselected slot with that
-// letter, Backspace takes the last one off, Enter submits, Escape cancels;
+// letter, Backspace takes the last one off, Enter submits (the back key's
+// CancelWord drops the word);
 // the selection path is the drag's, so sounds, display and evaluation match.
 
 #include <array>
@@ -72,6 +73,9 @@ public:
     // Typed text: each letter A-Z (either case) on the wheel is selected.
     void OnTypedText(std::string_view utf8);
     void OnKey(engine::Key key);
+    // Drops the word being spelled, typed or dragged: its letters go back
+    // and the rest of the drag spells nothing. False when none is.
+    bool CancelWord();
 
     // ---- state (tests, the driver) ----
     int Combo() const { return _combo; }

@@ -40,7 +40,7 @@ void Letter::SetHighlighted(bool on, engine::Color themeColor) {
 
 void Letter::SetTrigger(const char* trigger) {
     if (auto* a = gameObject().getComponent<engine::Animator>())
-        if (a->hasParameter(trigger)) a->setTrigger(trigger);
+        a->setTriggerOrWarn(trigger);
 }
 
 engine::Vec2 Letter::WorldCenter() const {

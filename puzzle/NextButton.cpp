@@ -32,7 +32,7 @@ void NextButton::onDestroy() {
 bool NextButton::puzzleComplete() const {
     engine::GameObject* c = world().find("CanvasMgr");
     auto* a = c ? c->getComponent<engine::Animator>() : nullptr;
-    return a && a->hasParameter("PuzzleComplete") && a->getBool("PuzzleComplete");
+    return a && a->getBoolOrWarn("PuzzleComplete", false);
 }
 
 std::string NextButton::LabelFor(bool complete) {

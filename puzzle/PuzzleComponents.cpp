@@ -23,6 +23,7 @@
 #include "puzzle/ShuffleButton.h"
 #include "puzzle/Tile.h"
 #include "puzzle/WordPraise.h"
+#include "ui/CoveringPanel.h"
 
 using engine::BuildContext;
 using engine::ComponentRegistry;
@@ -94,6 +95,7 @@ void registerAll() {
     plain<SetBrainPower>("SetBrainPower");
     plain<ProgressionReader>("ProgressionReader");
     plain<BonusWordsButtonCounter>("BonusWordsButtonCounter");
+    plain<CoveringPanel>("CoveringPanel");
     ComponentRegistry::add("BonusWordsList", [](GameObject& o, Props& p, BuildContext&) {
         auto& l = o.addComponent<BonusWordsList>();
         l.lineTemplate = p.string("line", l.lineTemplate);
@@ -126,10 +128,9 @@ int InstallPuzzle(engine::World& world) {
     int added = 0;
     // The puzzle header's home button and the results screen's.
     if (GameObject* puzzle = world.find("Puzzle")) {
-        for (const char* path : {"ImageSafeScreen/PanelPlayArea/Header/Header_Left/Back/BackButton",
-                                 "ImageSafeScreen/PanelPlayArea/Header/Header_Left/HomeButton"})
-            if (GameObject* o = puzzle->find(path); o && o->getComponent<engine::Button>())
-                o->ensureComponent<HomeButton>(&added).onResultsScreen = false;
+        if (GameObject* o = puzzle->find("ImageSafeScreen/PanelPlayArea/Header/Header_Left/Back/BackButton");
+            o && o->getComponent<engine::Button>())
+            o->ensureComponent<HomeButton>(&added).onResultsScreen = false;
         if (GameObject* results = puzzle->find("ImageSafeScreen/PanelResultsArea")) {
             if (GameObject* o = results->findInDescendants("HomeButton"); o && o->getComponent<engine::Button>())
                 o->ensureComponent<HomeButton>(&added).onResultsScreen = true;

@@ -31,7 +31,7 @@ engine::Animator* ResultsPresenter::canvas() const {
 }
 
 void ResultsPresenter::trigger(const char* name) {
-    if (auto* a = canvas(); a && a->hasParameter(name)) a->setTrigger(name);
+    if (auto* a = canvas()) a->setTriggerOrWarn(name);
 }
 
 void ResultsPresenter::setText(const char* path, const std::string& text) {
@@ -76,7 +76,7 @@ float ResultsPresenter::GiftBarValue(double seconds) const {
 void ResultsPresenter::OnResultsLoad(const std::string& puzzleType) {
     CampaignProgression& c = PuzzleServices::Progression().Campaign;
     auto* a = canvas();
-    bool complete = a && a->hasParameter("PuzzleComplete") && a->getBool("PuzzleComplete");
+    bool complete = a && a->getBoolOrWarn("PuzzleComplete", false);
     bool daily = puzzleType == "Daily";
     // A daily is done when it was just finished, or was finished earlier today.
     if (daily && !PuzzleServices::Progression().Daily.IsAvailable()) complete = true;
@@ -85,6 +85,9 @@ void ResultsPresenter::OnResultsLoad(const std::string& puzzleType) {
     setActive("Body/GiftBar", full);
     setActive("Body/DailyInfo", daily);
     setActive("Body/LevelText", !daily);
+    // The play button goes on with the campaign; the next button is there only
+    // for a daily that can still be finished.
+    setActive("Body/NextButton", !complete);
     // The closed gift waits at the end of the bar; what it holds shows
     // only once it opens.
     setActive("Body/GiftBar/Gift", true);

@@ -68,7 +68,7 @@ Tile::STATE Tile::getState() const { return _model ? _model->State(GetCell()) : 
 
 void Tile::SetTrigger(const char* trigger) {
     engine::Animator* a = animator();
-    if (a && a->hasParameter(trigger)) a->setTrigger(trigger);
+    if (a) a->setTriggerOrWarn(trigger);
 }
 
 void Tile::setState(STATE state) {

@@ -4,6 +4,7 @@
 // next to writing the same bytes once with plain open/write/close.
 //
 //   ./build/release/bench/bench_account
+//   TMPDIR=/dev/shm ./build/release/bench/bench_account   (on tmpfs: no disk in the figures)
 //
 // The benchmarks run in bursts of ten writes (what a won level writes) and
 // let the background fsyncs drain between bursts, untimed, as the frames
@@ -202,6 +203,25 @@ void BM_PlainPosixWrite(benchmark::State& state) {
     perWrite(state, BURST);
 }
 BENCHMARK(BM_PlainPosixWrite)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The reference for an atomic replacement: the same bytes into a temporary
+// file renamed over the target, with plain POSIX calls and no fsync.
+void BM_PlainWriteRename(benchmark::State& state) {
+    Fixture f;
+    const std::string bytes = Pellix::Convert::jsonEncode(f.store.Account().doc());
+    const std::string path = (f.dir.path / "plain").string(), tmp = path + ".tmp";
+    for (auto _ : state) {
+        for (int i = 0; i < BURST; ++i) {
+            int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+                state.SkipWithError("write failed");
+            ::close(fd);
+            if (::rename(tmp.c_str(), path.c_str()) != 0) state.SkipWithError("rename failed");
+        }
+    }
+    perWrite(state, BURST);
+}
+BENCHMARK(BM_PlainWriteRename)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The pieces: one atomic replacement of the same bytes, and the encoding alone.
 void BM_AtomicFileWrite(benchmark::State& state) {

@@ -21,6 +21,7 @@
 #include "bench/support/AllocCounter.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,10 +55,16 @@ void titleFrame(benchmark::State& state, bool render) {
         GameApp::Create();
         Tesra::BuildMainScene(eng.world());
         const double dt = 1.0 / 60;
-        // Loading, the title's entrance, the music starting: let it settle.
-        for (int i = 0; i < 600; ++i) eng.step(dt);
-        CanvasFlow* flow = CanvasFlow::Find(eng.world());
-        if (!flow || !flow->CanvasAnimator() || !flow->CanvasAnimator()->isInState("Title")) {
+        // Loading, the title's entrance, the music starting: let it settle
+        // (loading waits for work on other threads: up to 30 s of wall clock
+        // on a busy machine).
+        auto inTitle = [&] {
+            CanvasFlow* flow = CanvasFlow::Find(eng.world());
+            return flow && flow->CanvasAnimator() && flow->CanvasAnimator()->isInState("Title");
+        };
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int i = 0; i < 600 || (!inTitle() && std::chrono::steady_clock::now() < giveUp); ++i) eng.step(dt);
+        if (!inTitle()) {
             state.SkipWithError("the title screen did not appear");
         } else {
             for (int i = 0; i < 120; ++i) eng.step(dt);

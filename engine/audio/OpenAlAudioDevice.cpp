@@ -39,6 +39,8 @@ int bestResampler() {
 
 std::unique_ptr<OpenAlAudioDevice> OpenAlAudioDevice::open(std::string* error) {
     std::unique_ptr<OpenAlAudioDevice> d(new OpenAlAudioDevice());
+    // OpenAL's ALSA back end probes devices through the same libasound.
+    routeAlsaErrors();
     d->_device = alcOpenDevice(nullptr);
     if (!d->_device) {
         if (error) *error = "alcOpenDevice failed";

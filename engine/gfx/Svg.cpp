@@ -5,6 +5,7 @@
 #include <librsvg/rsvg.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -13,6 +14,13 @@
 namespace engine::gfx {
 
 namespace {
+
+// librsvg spreads some of its work over a pool of worker threads, one per
+// core by default, that spin while they wait; artwork this small gains
+// nothing from them. The pool reads its size from RAYON_NUM_THREADS when it
+// is first used, so the limit is set before main() runs (a value the user
+// set is kept).
+const bool kRasterThreadsLimited = [] { return ::setenv("RAYON_NUM_THREADS", "1", 0) == 0; }();
 
 // Cairo refuses image surfaces beyond 32767 pixels a side; far less is ever
 // sensible for one piece of artwork, and a wrong size should not eat memory.

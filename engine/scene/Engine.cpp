@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace engine {
 
@@ -23,6 +24,26 @@ Engine* g_engine = nullptr;
 } // namespace
 
 Engine* Engine::current() { return g_engine; }
+
+namespace {
+// An OpenGL renderer whose driver rasterises on the CPU (Mesa's llvmpipe,
+// softpipe or swrast).
+bool rasterisesOnCpu(SDL_Renderer* r) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name) return false;
+    std::string name = info.name;
+    if (name != "opengl" && name != "opengles2") return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!getString) return false;
+    const unsigned char* s = getString(0x1F01);  // GL_RENDERER
+    if (!s) return false;
+    std::string gl = reinterpret_cast<const char*>(s);
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (gl.find(cpu) != std::string::npos) return true;
+    return false;
+}
+} // namespace
 
 Engine::Engine(EngineOptions options) : _options(std::move(options)) {
     if (_options.width <= 0 || _options.height <= 0) throw std::invalid_argument("window size must be positive");
@@ -66,10 +87,21 @@ void Engine::createTarget(int w, int h) {
         setWindowIcon();
         if (!_options.softwareRenderer)
             _sdlRenderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!_sdlRenderer) _sdlRenderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
+        if (_sdlRenderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && rasterisesOnCpu(_sdlRenderer)) {
+            // OpenGL on the CPU (a virtual display, no GPU driver) spends far
+            // more than SDL's own software renderer on the same frames.
+            SDL_DestroyRenderer(_sdlRenderer);
+            _sdlRenderer = nullptr;
+        }
+        if (!_sdlRenderer) {
+            // Drawn on the CPU: the window's pixels go straight to the display,
+            // not through OpenGL.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            _sdlRenderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE);
+        }
         if (!_sdlRenderer) throw std::runtime_error(std::string("cannot make a renderer: ") + SDL_GetError());
     }
-    _renderer = std::make_unique<Renderer>(_sdlRenderer);
+    _renderer = std::make_unique<Renderer>(_sdlRenderer, _window ? SDL_GetWindowPixelFormat(_window) : _surface->format->format);
 }
 
 void Engine::setWindowIcon() {
@@ -146,6 +178,17 @@ void Engine::handleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_MAXIMIZED: setPaused(false); break;
         case SDL_WINDOWEVENT_CLOSE: _quit = true; break;
+        default: break;
+        }
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            // The window's pixels may be gone: the next frame draws in full.
+            if (_renderer) _renderer->invalidate();
+            break;
         default: break;
         }
         break;
@@ -238,16 +281,14 @@ void Engine::step(double dt) {
     updateScreen();
     _world->updateLayout();
     bool draw = _options.headless ? _options.renderEveryFrame : !_paused;
-    if (draw) {
-        _renderer->render(*_world);
-        if (_window) SDL_RenderPresent(_sdlRenderer);
-    }
+    // A frame that looks like the last one is neither drawn nor presented.
+    if (draw && _renderer->render(*_world) && _window) SDL_RenderPresent(_sdlRenderer);
 }
 
 void Engine::render() {
     updateScreen();
     _world->updateLayout();
-    _renderer->render(*_world);
+    _renderer->render(*_world, true);
 }
 
 SDL_Surface* Engine::capture() {
@@ -264,35 +305,44 @@ void Engine::screenshot(const std::filesystem::path& png) {
     if (rc != 0) throw std::runtime_error("cannot write screenshot " + png.string() + ": " + IMG_GetError());
 }
 
+namespace {
+// Sleeps until `t`; only the last fraction of a millisecond, where a sleep
+// could overshoot, is spent checking the clock.
+void waitUntil(std::chrono::steady_clock::time_point t) {
+    using Real = std::chrono::steady_clock;
+    constexpr auto spin = std::chrono::microseconds(200);
+    if (t - Real::now() > spin) std::this_thread::sleep_until(t - spin);
+    while (Real::now() < t) std::this_thread::yield();
+}
+} // namespace
+
 void Engine::run(Application& app) {
     _app = &app;
     Clock& clock = Clock::current();
     double last = clock.monotonic();
     using Real = std::chrono::steady_clock;
-    auto seconds = [](Real::duration d) { return std::chrono::duration<double>(d).count(); };
+    auto next = Real::now();
     while (!_quit) {
         if (_paused && _videoInit) {
             // Minimised: wait for the window to come back, without frames.
             SDL_Event e;
             if (SDL_WaitEventTimeout(&e, 200)) handleEvent(e);
             last = clock.monotonic();
+            next = Real::now();
             continue;
         }
         // The frame's delta comes from the engine's clock (tests may install
-        // their own); the pacing is real time.
-        auto frameStart = Real::now();
+        // their own); the pacing is real time, one frame period after the
+        // last frame's start, so the rate holds on average.
         double now = clock.monotonic();
         double dt = std::clamp(now - last, 0.0, 1.0 / 3.0);
         last = now;
         step(dt);
-        double budget = 1.0 / _options.targetFrameRate;
-        double spent = seconds(Real::now() - frameStart);
-        if (spent < budget) {
-            double wait = budget - spent;
-            if (wait > 0.002) SDL_Delay(static_cast<Uint32>((wait - 0.001) * 1000));
-            while (seconds(Real::now() - frameStart) < budget) {
-            }
-        }
+        auto period = std::chrono::duration_cast<Real::duration>(std::chrono::duration<double>(1.0 / _options.targetFrameRate));
+        next += period;
+        auto after = Real::now();
+        if (next + period < after) next = after;  // a long frame: no burst of frames to catch up
+        waitUntil(next);
     }
     app.quit();
 }

@@ -4,6 +4,9 @@
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/CanvasGroup.h"
 #include "engine/scene/ui/Graphic.h"
+#include "engine/scene/ui/Image.h"
+#include "engine/scene/ui/LayoutElement.h"
+#include "engine/scene/ui/LayoutGroup.h"
 #include "engine/scene/ui/LayoutController.h"
 #include "engine/scene/ui/Mask.h"
 #include "engine/tasks/TaskRunner.h"
@@ -168,6 +171,9 @@ void GameObject::refreshRoles() {
         if (c->_destroyPending) continue;
         Component* p = c.get();
         if (!_roles.graphic) _roles.graphic = dynamic_cast<Graphic*>(p);
+        if (!_roles.image) _roles.image = dynamic_cast<Image*>(p);
+        if (!_roles.layoutGroup) _roles.layoutGroup = dynamic_cast<LayoutGroup*>(p);
+        if (!_roles.element) _roles.element = dynamic_cast<LayoutElement*>(p);
         if (!_roles.canvas) _roles.canvas = dynamic_cast<Canvas*>(p);
         if (!_roles.group) _roles.group = dynamic_cast<CanvasGroup*>(p);
         if (!_roles.mask) _roles.mask = dynamic_cast<Mask*>(p);

@@ -25,6 +25,9 @@ class Canvas;
 class CanvasGroup;
 class Mask;
 class LayoutController;
+class Image;
+class LayoutGroup;
+class LayoutElement;
 
 class GameObject : public Lifetime {
 public:
@@ -132,6 +135,22 @@ public:
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return _components; }
 
+    // The components the layout pass and the animators ask about every frame
+    // (the first of each kind), found once per change of the component list
+    // rather than searched for each time.
+    struct Roles {
+        Graphic* graphic = nullptr;
+        Image* image = nullptr;
+        Canvas* canvas = nullptr;
+        CanvasGroup* group = nullptr;
+        Mask* mask = nullptr;
+        LayoutGroup* layoutGroup = nullptr;
+        LayoutElement* element = nullptr;
+        LayoutController* controllers[4] = {};
+        int controllerCount = 0;
+    };
+    const Roles& roles() const { return _roles; }
+
 private:
     friend class World;
     friend class Component;
@@ -146,18 +165,7 @@ private:
     void activateComponents();
     void deactivateComponents();
 
-    // The components the layout pass asks about, found once per change of the
-    // component list rather than every frame.
-    struct Roles {
-        Graphic* graphic = nullptr;
-        Canvas* canvas = nullptr;
-        CanvasGroup* group = nullptr;
-        Mask* mask = nullptr;
-        LayoutController* controllers[4] = {};
-        int controllerCount = 0;
-    };
     void refreshRoles();
-    const Roles& roles() const { return _roles; }
 
     World* _world;
     std::string _name;

@@ -1,6 +1,8 @@
 #include "engine/storage/Storage.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <system_error>
 #include <thread>
+#include <vector>
 #include <csignal>
 #include <unistd.h>
 
@@ -45,7 +48,11 @@ void fsyncDir(const fs::path& dir) {
     }
 }
 
-// Syncs written files to the disk off the main thread, oldest first.
+// Syncs written files to the disk off the main thread, oldest first, each
+// file's data before the folder entry that names it. A write wakes the
+// thread only when it waits for work; writes that come while it works or
+// gathers (a won level writes several files within a frame) join one batch,
+// whose folders are synced once each.
 class Syncer {
 public:
     struct Job { int fd; fs::path dir; };
@@ -57,19 +64,28 @@ public:
         }
         _cv.notify_all();
         if (_thread.joinable()) _thread.join();
-        for (auto& j : _queue) { ::fsync(j.fd); ::close(j.fd); }
+        for (auto& j : _queue) { ::fsync(j.fd); ::close(j.fd); fsyncDir(j.dir); }
     }
 
     void push(Job j) {
-        std::unique_lock lk(_m);
-        if (!_thread.joinable()) _thread = std::thread([this] { run(); });
-        _queue.push_back(std::move(j));
-        ++_pending;
-        _cv.notify_all();
+        bool wake;
+        {
+            std::lock_guard lk(_m);
+            if (!_thread.joinable()) _thread = std::thread([this] { run(); });
+            _queue.push_back(std::move(j));
+            ++_pending;
+            wake = _waiting;
+        }
+        if (wake) _cv.notify_one();
     }
 
     void waitIdle() {
         std::unique_lock lk(_m);
+        if (_pending == 0) return;
+        _hurry = true;  // no gathering: someone waits
+        lk.unlock();
+        _cv.notify_one();
+        lk.lock();
         _idle.wait(lk, [this] { return _pending == 0; });
     }
 
@@ -79,19 +95,36 @@ public:
     }
 
 private:
+    // How long the thread gathers writes once woken: a fraction of a frame.
+    static constexpr auto kGather = std::chrono::milliseconds(2);
+
     void run() {
         std::unique_lock lk(_m);
+        std::deque<Job> batch;
+        std::vector<fs::path> dirs;
         for (;;) {
+            _waiting = true;
             _cv.wait(lk, [this] { return _stop || !_queue.empty(); });
+            _waiting = false;
             if (_queue.empty()) return;
-            Job j = std::move(_queue.front());
-            _queue.pop_front();
+            _cv.wait_for(lk, kGather, [this] { return _stop || _hurry; });
+            batch.swap(_queue);
             lk.unlock();
-            ::fsync(j.fd);
-            ::close(j.fd);
-            fsyncDir(j.dir);
+            dirs.clear();
+            for (Job& j : batch) {
+                ::fsync(j.fd);
+                ::close(j.fd);
+                if (std::find(dirs.begin(), dirs.end(), j.dir) == dirs.end()) dirs.push_back(std::move(j.dir));
+            }
+            for (const fs::path& d : dirs) fsyncDir(d);
+            const size_t done = batch.size();
+            batch.clear();
             lk.lock();
-            if (--_pending == 0) _idle.notify_all();
+            _pending -= done;
+            if (_pending == 0) {
+                _hurry = false;
+                _idle.notify_all();
+            }
         }
     }
 
@@ -100,6 +133,8 @@ private:
     std::deque<Job> _queue;
     size_t _pending = 0;
     bool _stop = false;
+    bool _waiting = false;  // the thread waits for work
+    bool _hurry = false;    // someone waits for the syncs
     std::thread _thread;
 };
 

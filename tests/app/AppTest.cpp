@@ -30,14 +30,9 @@
 namespace fs = std::filesystem;
 using apptest::freshDir;
 using apptest::Game;
+using apptest::writeAccount;
 
 namespace {
-
-void writeAccount(const fs::path& data, int level, int apex) {
-    std::ofstream(data / "Account") << R"({"_aid":"AAAAAAAAAAAAAAAAAAAAAA","_pid":"BBBBBBBBBBBBBBBBBBBBBB","_dob":1767225600,)"
-                                    << R"("funds":{"gold":500},"progression":{"level":)" << level
-                                    << R"(,"apex":)" << apex << "}}";
-}
 
 // A copy of the packaged content whose campaign playlist is broken, in force
 // for the life of the object.
@@ -152,11 +147,18 @@ TEST(AutoPlayer, SolvesLevelsThroughTheWheelAndKeepsTheProgress) {
         EXPECT_EQ(g.app().Account().GetValue<int>("progression.apex", -1), 3);
         EXPECT_GT(g.app().Account().GetValue<int>("funds.brainpower", 0), 0);
     }
-    // The progress survives a restart: the next start shows the title screen.
+    // The progress survives a restart: the next start shows the title screen,
+    // where the player presses Play to go on.
     Game again(data);
     again.load();
     EXPECT_EQ(again.canvasState(), "Title");
     EXPECT_EQ(again.app().Account().GetValue<int>("progression.level", -1), 3);
+    auto& player = again.app().gameObject().addComponent<AutoPlayer>();
+    player.levels = 1;
+    again.driver->waitUntil("the auto player to solve a level", [&] { return again.driver->engine().quitRequested(); });
+    EXPECT_TRUE(player.Problem().empty()) << player.Problem();
+    EXPECT_EQ(player.Solved(), 1);
+    EXPECT_EQ(again.app().Account().GetValue<int>("progression.level", -1), 4);
 }
 
 TEST(AutoPlayer, GivesUpOnlyWhenItsPatienceHasPassedOnTheWallClock) {

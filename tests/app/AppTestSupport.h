@@ -1,11 +1,14 @@
 #pragma once
-// What the start-up tests share: a fresh folder, and the game as
-// `tesra --headless` starts it on a data folder of its own, driven by the
-// headless test driver.
+// What the app tests share: a fresh folder, a returning player's account, and
+// the game as `tesra --headless` starts it on a data folder of its own,
+// driven by the headless test driver; and what a player does with it: read
+// the screen the canvas shows, spell on the wheel, wait for a screen.
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <vector>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +23,8 @@
 #include "engine/scene/anim/Animator.h"
 #include "engine/storage/Storage.h"
 #include "puzzle/CanvasFlow.h"
+#include "puzzle/InterfaceMgr.h"
+#include "puzzle/Letter.h"
 #include "puzzle/PuzzleServices.h"
 #include "tests/support/Driver.h"
 #include "tests/support/TempDir.h"
@@ -36,6 +41,13 @@ inline fs::path freshDir(const std::string& what) {
     return dirs.back()->path();
 }
 
+// A returning player's account at a campaign level.
+inline void writeAccount(const fs::path& data, int level, int apex) {
+    std::ofstream(data / "Account") << R"({"_aid":"AAAAAAAAAAAAAAAAAAAAAA","_pid":"BBBBBBBBBBBBBBBBBBBBBB","_dob":1767225600,)"
+                                    << R"("funds":{"gold":500},"progression":{"level":)" << level
+                                    << R"(,"apex":)" << apex << "}}";
+}
+
 inline std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
@@ -45,10 +57,16 @@ inline std::string readAll(const fs::path& p) {
 
 class Game {
 public:
-    explicit Game(const fs::path& data) {
+    static constexpr const char* RADIAL = "Puzzle/ImageSafeScreen/PanelPlayArea/Interface/Wheel/LettersMgr/Radial";
+    static constexpr const char* HOME = "Puzzle/ImageSafeScreen/PanelPlayArea/Header/Header_Left/Back/BackButton";
+    static constexpr const char* RESULTS = "Puzzle/ImageSafeScreen/PanelResultsArea";
+    static constexpr const char* RESULTS_PLAY = "Puzzle/ImageSafeScreen/PanelResultsArea/Body/ButtonLayout/PlayButtonLayout/PlayButton";
+    static constexpr const char* TITLE_PLAY = "TitleScreen/ImageSafeScreen/GameLayout/Body/ButtonLayout/PlayButton";
+
+    explicit Game(const fs::path& data, engine::testing::Driver::Options options = {}) {
         engine::Storage::setDataDir(data);
         Tesra::Settings::current().headless = true;
-        driver = std::make_unique<engine::testing::Driver>();
+        driver = std::make_unique<engine::testing::Driver>(options);
         driver->setApp(&host);
         GameApp::Create();
         Tesra::BuildMainScene(driver->world());
@@ -69,6 +87,37 @@ public:
     void load() {
         driver->waitUntil("the loading screen to complete", [this] { return loading().Completed(); });
         driver->seconds(2);
+    }
+
+    engine::testing::Driver& d() { return *driver; }
+    // Runs frames until the canvas shows `state`.
+    void waitFor(const std::string& state) {
+        driver->waitUntil("the canvas to show " + state, [&] { return canvasState() == state; });
+    }
+    InterfaceMgr& wheel() { return driver->world().require("Interface").requireComponent<InterfaceMgr>(); }
+
+    // The reference-space centres of wheel letters spelling `word`.
+    std::vector<engine::Vec2> pathFor(const std::string& word) {
+        std::vector<std::string> slots;
+        for (auto& c : driver->object(RADIAL).children())
+            if (c->activeSelf() && c->getComponent<Letter>()) slots.push_back(std::string(RADIAL) + "/" + c->name());
+        std::vector<bool> used(slots.size(), false);
+        std::vector<engine::Vec2> out;
+        for (char ch : word) {
+            size_t i = 0;
+            while (i < slots.size() &&
+                   (used[i] || driver->object(slots[i]).requireComponent<Letter>().GetLetterType() != std::string(1, ch)))
+                ++i;
+            if (i == slots.size()) throw std::runtime_error("the wheel cannot spell " + word);
+            used[i] = true;
+            out.push_back(driver->centerOf(slots[i]));
+        }
+        return out;
+    }
+    // Drags across the word's letters and lets go.
+    void spell(const std::string& word) {
+        driver->drag(pathFor(word));
+        driver->frame();
     }
 
     Tesra::AppHost host;

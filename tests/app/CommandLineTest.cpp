@@ -76,14 +76,19 @@ TEST(CommandLine, ASecondGameOnTheSameDataFolderSaysSoAndLeaves) {
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // Wait until the first game holds the folder.
-    bool held = false;
-    for (int i = 0; i < 600 && !held; ++i) {
-        engine::DataDirLock probe;
-        if (fs::exists(data / engine::DataDirLock::FILE_NAME) && !probe.acquire(data)) held = true;
-        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The first game has the folder once it has written the account (it
+    // takes the lock before anything else). Probing the lock itself here
+    // could take it from the game while it starts.
+    bool started = false;
+    for (int i = 0; i < 1200 && !started; ++i) {
+        started = fs::exists(data / "Account");
+        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_TRUE(held) << "the first game never took the data folder";
+    ASSERT_TRUE(started) << "the first game never started";
+    {
+        engine::DataDirLock probe;
+        EXPECT_FALSE(probe.acquire(data)) << "the running game holds the folder";
+    }
     const Outcome second = tesra("--headless --frames 1 --data-dir " + data.string(), dir);
     EXPECT_EQ(second.status, 1);
     EXPECT_NE(second.err.find("Tesra is already running"), std::string::npos) << second.err;
@@ -93,4 +98,26 @@ TEST(CommandLine, ASecondGameOnTheSameDataFolderSaysSoAndLeaves) {
     const Outcome third = tesra("--headless --frames 1 --data-dir " + data.string(), dir);
     EXPECT_EQ(third.status, 0) << third.err;
     fs::remove_all(dir);
+}
+
+TEST(CommandLine, TheTerminalStaysQuietAndTheLogFileKeepsEveryLine) {
+    const fs::path dir = scratch("quiet");
+    const fs::path data = dir / "data";
+    // A short session that saves the board many times.
+    const Outcome quiet = tesra("--headless --autoplay 3 --data-dir " + data.string(), dir);
+    ASSERT_EQ(quiet.status, 0) << quiet.err;
+    int lines = 0;
+    for (char c : quiet.err) lines += c == '\n';
+    EXPECT_LE(lines, 3) << quiet.err;
+    EXPECT_EQ(quiet.err.find("BEFORE ACCOUNT IS RESOLVED"), std::string::npos) << quiet.err;
+    std::ifstream in(data / "tesra.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find("DravoApp.OneTimeAppInit"), std::string::npos) << log.str();
+
+    // --verbose shows the debug lines on the terminal; the last run's log is kept.
+    const Outcome verbose = tesra("--headless --frames 30 --verbose --data-dir " + data.string(), dir);
+    ASSERT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_NE(verbose.err.find("DravoApp.OneTimeAppInit"), std::string::npos) << verbose.err;
+    EXPECT_TRUE(fs::exists(data / "tesra.log.1"));
 }

@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "content/LevelMgr.h"
+#include "content/Region.h"
 #include "core/Log.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using apptest::freshDir;
@@ -90,6 +95,43 @@ TEST(PlayerDataStart, AVictoryOverAWrongTypedParentRepairsItInOneWrite) {
     EXPECT_EQ(stored.getValue<int>("progression.level", -1), 1);
     EXPECT_EQ(stored.getValue<int>("progression.apex", -1), 1);
     EXPECT_GT(stored.getValue<int>("funds.brainpower", 0), 0);
+}
+
+TEST(PlayerDataStart, AVictoryIsOneWriteOfTheAccount) {
+    // The last level of the first region: apex, level, brain power and the
+    // region's gift all change.
+    const fs::path data = freshDir("victory");
+    Game g(data);
+    g.load();
+    LevelMgr& levels = g.app().LevelMgr;
+    const Region& first = levels.GetRegion("Campaign", 0);
+    const int last = first.firstLevel + static_cast<int>(first.levels.size()) - 1;
+    g.app().Account().SetValues({{"progression.level", last, nullptr}, {"progression.apex", last, nullptr}});
+    const Pellix::Dict before(readAll(data / "Account"));
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, data.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE), 0);
+    g.app().PlayerProgression.Campaign.OnVictory(levels);
+    int accountWrites = 0;
+    alignas(inotify_event) char buf[8192];
+    for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+        for (char* p = buf; p < buf + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if ((e->mask & IN_MOVED_TO) && e->len && std::string(e->name) == "Account") ++accountWrites;
+            p += sizeof(inotify_event) + e->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(accountWrites, 1);
+
+    const Pellix::Dict after(readAll(data / "Account"));
+    EXPECT_EQ(after.getValue<int>("progression.apex", -1), last + 1);
+    EXPECT_EQ(after.getValue<int>("progression.level", -1), last + 1);
+    EXPECT_GT(after.getValue<int>("funds.brainpower", 0), before.getValue<int>("funds.brainpower", 0));
+    if (first.gift.key != "gold") {
+        const std::string fund = "funds." + first.gift.key;
+        EXPECT_EQ(after.getValue<int>(fund, 0), before.getValue<int>(fund, 0) + first.gift.val);
+    }
 }
 
 TEST(PlayerDataStart, UnreadableFilesAreSetAsideAndTheGameStarts) {

@@ -100,6 +100,17 @@ TEST_F(BrokenCopy, PlaylistAndRegionRulesAreNamed) {
     EXPECT_TRUE(has(r, "Campaign level 0 (region \"Sunny Meadow\"): difficulty-curve: ")) << joined(r.failures);
 }
 
+TEST_F(BrokenCopy, WhatTheGameRefusesAtLoadTheValidatorRefusesToo) {
+    replaceOnce("Campaign.playlist.json", R"("OWN":[0,2,1])", R"("OWN":[3000,3000,1])");
+    replaceOnce("Daily.playlist.json", R"("background":"glacier.svg")", R"("background":"../../../../etc/passwd")");
+    files["corpus_bonus.txt"] = std::string("\x89PNG\r\n\x1a\n\0\0", 10);
+    const auto r = validate();
+    EXPECT_TRUE(has(r, "Campaign.playlist.json: json: region 0 \"Sunny Meadow\", level 0 (playlist position 0): board-size"))
+        << joined(r.failures);
+    EXPECT_TRUE(has(r, "Daily.playlist.json: json: region 0 \"January\": background")) << joined(r.failures);
+    EXPECT_TRUE(has(r, "corpus_bonus.txt: corpus-format: byte 6 is a control character")) << joined(r.failures);
+}
+
 TEST_F(BrokenCopy, WordListRulesAreNamed) {
     const std::string bonusWord = files["corpus_bonus.txt"].substr(0, files["corpus_bonus.txt"].find('\n'));
     files["corpus.txt"] = "ant\nbee\nbee\nCat\n" + bonusWord + "\n" + files["corpus.txt"];

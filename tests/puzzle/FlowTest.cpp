@@ -54,11 +54,12 @@ TEST(Flow, TheFirstLevelsArePlayedByDraggingAndEndOnTheResults) {
         EXPECT_EQ(g.d().text(std::string(kResults) + "/Body/BrainPower/Count"),
                   std::to_string(g.getInt("funds.brainpower")));
         EXPECT_EQ(g.getInt("funds.brainpower") > 0, true);
-        EXPECT_EQ(g.d().text(std::string(kResults) + "/Body/NextButton/NextButtonTextLayout/LevelText"),
+        EXPECT_FALSE(g.d().active(std::string(kResults) + "/Body/NextButton"));
+        EXPECT_EQ(g.d().text(std::string(kResults) + "/Body/ButtonLayout/PlayButtonLayout/PlayButton"),
                   "Level " + std::to_string(level + 2));
         EXPECT_EQ(g.getString("progression.snapshot"), "progression.snapshot");
         (void)l;
-        g.d().click(std::string(kResults) + "/Body/NextButton");
+        g.d().click(std::string(kResults) + "/Body/ButtonLayout/PlayButtonLayout/PlayButton");
         g.settle(0.8);
         ASSERT_EQ(g.canvasState(), "Puzzle");
     }
@@ -79,7 +80,7 @@ TEST(Flow, TheHeaderKeepsTheSolvedLevelUntilTheNextPuzzleLoads) {
         ASSERT_EQ(g.d().text(header), "LEVEL 1") << "frame " << f << " in " << g.canvasState();
     }
     EXPECT_EQ(g.canvasState(), "ResultsDone");
-    g.d().click(std::string(kResults) + "/Body/NextButton");
+    g.d().click(std::string(kResults) + "/Body/ButtonLayout/PlayButtonLayout/PlayButton");
     g.settle(0.8);
     EXPECT_EQ(g.d().text(header), "LEVEL 2");
 }
@@ -122,7 +123,7 @@ TEST(Flow, TheBonusBookLeavesTheResultsOnceItsGoldIsShown) {
     g.settle(0.5);
     EXPECT_FALSE(g.d().active(book));
     // The next puzzle brings it back.
-    g.d().click(std::string(kResults) + "/Body/NextButton");
+    g.d().click(std::string(kResults) + "/Body/ButtonLayout/PlayButtonLayout/PlayButton");
     g.settle(0.8);
     EXPECT_TRUE(g.d().active(book));
 }

@@ -195,7 +195,7 @@ TEST(Look, KeyTextsStandOutFromWhatIsBehindThem) {
         g.settle(6.0);
         ASSERT_EQ(g.canvasState(), "ResultsDone");
         for (const char* t : {"Ribbon/Text", "LevelText", "BrainPower/Label", "BrainPower/Count", "GiftBar/Title",
-                              "NextButton/NextButtonTextLayout/LevelText"})
+                              "ButtonLayout/PlayButtonLayout/PlayButton/PlayButtonTextLayout/LevelText"})
             expectLegible(g, kResults + t, where);
     }
 }

@@ -111,8 +111,8 @@ TEST(PowerUps, TheCounterShowsTokensThePriceOrNothing) {
     EXPECT_EQ(b.text(root + "/Counter/Text"), "2");
 }
 
-TEST(PowerUps, TargetModeStaysOnUntilCancelled) {
-    Board b({{"funds.target_tip", 3}, {"funds.gold", 0}});
+TEST(PowerUps, TargetModeStaysOnUntilCancelledOrUnpaid) {
+    Board b({{"funds.target_tip", 5}, {"funds.gold", 0}});
     BoardMgr& board = b.g.board();
     std::string tile = "Puzzle/ImageSafeScreen/PanelPlayArea/Board/TileMgr/Tile_";
 
@@ -122,13 +122,13 @@ TEST(PowerUps, TargetModeStaysOnUntilCancelled) {
 
     b.g.d().click(std::string("Puzzle/ImageSafeScreen/PanelPlayArea/Interface/") + P2);
     EXPECT_EQ(board.mode(), BoardMgr::MODE::POWER_UP_2);
-    EXPECT_EQ(b.g.getInt("funds.target_tip"), 3) << "nothing is paid for entering target mode";
+    EXPECT_EQ(b.g.getInt("funds.target_tip"), 5) << "nothing is paid for entering target mode";
     b.g.d().frame();
     EXPECT_TRUE(b.g.d().active("TargetModePanel"));
 
     b.g.d().click(tile + "0_0");
     b.g.d().click(tile + "1_2");
-    EXPECT_EQ(b.g.getInt("funds.target_tip"), 1);
+    EXPECT_EQ(b.g.getInt("funds.target_tip"), 3);
     EXPECT_GE(board.GetTile(0, 0).getState(), S::REVEALED);
     EXPECT_GE(board.GetTile(1, 2).getState(), S::REVEALED);
     EXPECT_EQ(b.g.soundCount(Audio::Event::POWERUP_BOW), 2);
@@ -136,13 +136,23 @@ TEST(PowerUps, TargetModeStaysOnUntilCancelled) {
 
     // A tile already shown is charged and pops again.
     b.g.d().click(tile + "0_0");
-    EXPECT_EQ(b.g.getInt("funds.target_tip"), 0);
+    EXPECT_EQ(b.g.getInt("funds.target_tip"), 2);
     b.g.d().frame();
     EXPECT_EQ(b.g.d().state(tile + "0_0"), "Pop");
 
     b.g.d().click("TargetModePanel/Banner/CancelButton");
     EXPECT_EQ(board.mode(), BoardMgr::MODE::NORMAL);
+    EXPECT_EQ(b.g.getInt("funds.target_tip"), 2);
+    b.g.d().frame();
+    EXPECT_FALSE(b.g.d().active("TargetModePanel"));
+
+    // The tap that uses the last tip (with no gold for another) ends the mode.
+    b.g.d().click(std::string("Puzzle/ImageSafeScreen/PanelPlayArea/Interface/") + P2);
+    b.g.d().click(tile + "0_0");
+    EXPECT_EQ(board.mode(), BoardMgr::MODE::POWER_UP_2);
+    b.g.d().click(tile + "0_0");
     EXPECT_EQ(b.g.getInt("funds.target_tip"), 0);
+    EXPECT_EQ(board.mode(), BoardMgr::MODE::NORMAL);
     b.g.d().frame();
     EXPECT_FALSE(b.g.d().active("TargetModePanel"));
 }

@@ -122,7 +122,7 @@ TEST(PuzzleScreens, Screenshots) {
     g.settle(6.0);
     EXPECT_EQ(g.canvasState(), "ResultsDone");
     g.d().screenshot(shotDir() / "tesra-results.png");
-    EXPECT_GT(share(g, "PanelResultsArea/Body/NextButton", 40, isGreen), 0.5) << "the green next-level button";
+    EXPECT_GT(share(g, "PanelResultsArea/Body/ButtonLayout/PlayButtonLayout/PlayButton", 40, isGreen), 0.5) << "the green next-level button";
 }
 
 // A dark region's puzzle and the daily puzzle with its gem.

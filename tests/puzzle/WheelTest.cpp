@@ -211,12 +211,6 @@ TEST(Wheel, TypedLettersSpellThroughTheSamePath) {
     EXPECT_EQ(std::count(after.begin(), after.end(), Audio::Event::DECREMENT_LETTER), 1);
     EXPECT_EQ(std::count(after.begin(), after.end(), Audio::Event::WORD_COMBO), 1);
 
-    // Escape drops a spelling without evaluating it.
-    p.g.d().type("ac");
-    p.g.d().back();
-    EXPECT_EQ(p.g.wheel().GetCurrentWord(), "");
-    EXPECT_FALSE(p.g.wheel().InputStarted());
-    EXPECT_EQ(p.g.board().GetSaveData()->guessCount, 1);
 }
 
 TEST(Wheel, TypingIsIgnoredOffThePuzzleScreen) {

@@ -1,12 +1,14 @@
 #include "tests/support/Driver.h"
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneWarnings.h"
 #include "engine/scene/anim/Animator.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/Text.h"
 #include "engine/time/Time.h"
 
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,10 +26,15 @@ Driver::Driver(Options o) : _fps(o.fps > 0 ? o.fps : 60) {
     eo.targetFrameRate = _fps;
     eo.renderEveryFrame = o.renderEveryFrame;
     _engine = std::make_unique<Engine>(eo);
+    setSceneWarningSink([this](std::string_view message) {
+        _warnings.emplace_back(message);
+        if (!_warningsExpected) ADD_FAILURE() << "scene warning: " << message;
+    });
 }
 
 Driver::~Driver() {
     _engine.reset();
+    setSceneWarningSink({});
     _scoped.reset();
 }
 

@@ -5,6 +5,8 @@
 // in reference coordinates (canvas units of the 1080×1920 reference layout);
 // the driver turns them into window pixels and feeds them through the same
 // input queue as the mouse, so hit-testing, canvas groups and masks apply.
+// A scene warning (a missing object, animator parameter or tween target)
+// fails the test.
 //
 //   engine::testing::Driver d;
 //   d.world().loadScene("title");
@@ -110,6 +112,13 @@ public:
     void back();
     void type(std::string_view utf8);
 
+    // --- scene warnings ---
+    // Every scene warning (engine/scene/SceneWarnings.h) raised while the
+    // driver exists fails the running test, unless the test says it expects
+    // them; either way they are kept here.
+    void expectSceneWarnings(bool on = true) { _warningsExpected = on; }
+    const std::vector<std::string>& sceneWarnings() const { return _warnings; }
+
     // --- pictures ---
     void screenshot(const std::filesystem::path& png);
     // The colour of one window pixel of a freshly drawn frame.
@@ -127,6 +136,8 @@ private:
     std::unique_ptr<Engine> _engine;
     double _fps;
     Vec2 _pointer;
+    std::vector<std::string> _warnings;
+    bool _warningsExpected = false;
 };
 
 } // namespace engine::testing

@@ -1,11 +1,9 @@
 // The back key (Escape): one thing per press, in a fixed order of priority.
 
-#include "UiFixture.h"
+#include "GameScreens.h"
 
-#include "engine/scene/ui/Button.h"
 #include "engine/scene/ui/Canvas.h"
 #include "engine/scene/ui/CanvasGroup.h"
-#include "engine/scene/ui/Image.h"
 #include "app/BackButtonMgr.h"
 #include "ui/ConfirmCancelPopup.h"
 
@@ -14,62 +12,50 @@ namespace {
 
 using Action = BackButtonMgr::Action;
 
-// The screens the back key looks at, as bare objects at the paths the game's
-// layouts give them; each screen's fade group decides whether it takes input.
-class BackKey : public UiTest {
+// The game's real title and puzzle screens; each screen's fade group decides
+// whether it takes input. The tutorial has no screen of its own yet: a bare
+// one stands in for it.
+class BackKey : public GameScreens {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
+        GameScreens::SetUp();
         savedTutorial = BackButtonMgr::CloseTutorial();
         BackButtonMgr::CloseTutorial() = [this] { ++tutorialCloses; };
-        tutorial = screen("Tutorial");
-        title = screen("TitleScreen");
-        puzzle = screen("Puzzle");
-        results = path(puzzle, "ImageSafeScreen/PanelResultsArea");
-        results->addComponent<engine::CanvasGroup>();
-        playButton = button(path(results, "Body/ButtonLayout/PlayButtonLayout/PlayButton"), &playPresses);
-        homeButton = button(path(puzzle, "ImageSafeScreen/PanelPlayArea/Header/Header_Left/Back/BackButton"), &homePresses);
+        tutorial = world().create("Tutorial");
+        tutorial->addComponent<engine::Canvas>();
+        tutorial->addComponent<engine::CanvasGroup>();
+        title = &world().require("TitleScreen");
+        puzzle = &world().require("Puzzle");
+        results = &world().require("Puzzle/ImageSafeScreen/PanelResultsArea");
         for (auto* s : {tutorial, title, puzzle, results}) setTakesInput(s, false);
+        loadPlaylists();
+        LevelMgr& levels = GameApp::Instance()->LevelMgr;
+        // The results' play button loads the campaign; the header's home
+        // button the title screen.
+        levels.OnPuzzleLoad.on(Pellix::EventBus<std::string>::Cb(this, &kPlayTag, [this](const std::string& t) {
+            playPresses += t == "Campaign";
+        }));
+        levels.OnLoadTitleScreen.on(
+            Pellix::EventBus<std::nullptr_t>::Cb(this, &kHomeTag, [this](const std::nullptr_t&) { ++homePresses; }));
         d().frame();
     }
     void TearDown() override {
         BackButtonMgr::CloseTutorial() = savedTutorial;
-        UiTest::TearDown();
+        GameScreens::TearDown();
     }
 
-    engine::GameObject* screen(const std::string& name) {
-        engine::GameObject* o = world().create(name);
-        o->addComponent<engine::Canvas>();
-        o->addComponent<engine::CanvasGroup>();
-        return o;
-    }
-    static engine::GameObject* path(engine::GameObject* from, const std::string& p) {
-        size_t start = 0;
-        while (start < p.size()) {
-            size_t end = p.find('/', start);
-            if (end == std::string::npos) end = p.size();
-            std::string name = p.substr(start, end - start);
-            engine::GameObject* next = from->find(name);
-            from = next ? next : from->createChild(name);
-            start = end + 1;
-        }
-        return from;
-    }
-    static engine::GameObject* button(engine::GameObject* o, int* presses) {
-        o->addComponent<engine::Image>();
-        o->addComponent<engine::Button>().onClick.add([presses] { ++*presses; });
-        return o;
-    }
     // Shown and taking touches, or faded out and letting them through.
     static void setTakesInput(engine::GameObject* o, bool on) {
         auto& g = o->requireComponent<engine::CanvasGroup>();
         g.setAlpha(on ? 1 : 0);
         g.setBlocksRaycasts(on);
+        g.setInteractable(true);
     }
     BackButtonMgr& mgr() { return d().object("PopupsCanvas").requireComponent<BackButtonMgr>(); }
 
+    static constexpr char kPlayTag = 0, kHomeTag = 0;
     std::function<void()> savedTutorial;
-    engine::GameObject *tutorial, *title, *puzzle, *results, *playButton, *homeButton;
+    engine::GameObject *tutorial, *title, *puzzle, *results;
     int tutorialCloses = 0, playPresses = 0, homePresses = 0;
 };
 

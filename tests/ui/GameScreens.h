@@ -5,6 +5,9 @@
 #include "UiFixture.h"
 
 #include "engine/scene/ui/CanvasGroup.h"
+
+#include <fstream>
+#include <sstream>
 #include "puzzle/PuzzleComponents.h"
 #include "ui/UiComponents.h"
 
@@ -33,6 +36,20 @@ protected:
     void showTitle() {
         show("TitleScreen", true);
         show("Puzzle", false);
+    }
+    // The level manager with the packaged playlists, ready.
+    void loadPlaylists() {
+        auto packaged = [](const char* name) {
+            std::ifstream in(fs::path(TESRA_ASSETS) / name);
+            std::stringstream ss;
+            ss << in.rdbuf();
+            return ss.str();
+        };
+        LevelMgr& levels = GameApp::Instance()->LevelMgr;
+        levels.BeginPlaylistsLoad();
+        levels.LoadPlaylistText("Campaign", LevelMgr::CAMPAIGN_FILE, packaged(LevelMgr::CAMPAIGN_FILE), false, std::nullopt);
+        levels.LoadPlaylistText("Daily", LevelMgr::DAILY_FILE, packaged(LevelMgr::DAILY_FILE), false, std::nullopt);
+        levels.CompletePlaylistsLoad();
     }
     int installed = 0;
 };

@@ -18,7 +18,7 @@ const std::string kPlayArea = "Puzzle/ImageSafeScreen/PanelPlayArea/";
 
 TEST_F(GameScreens, TheInstallerFindsEveryButtonAndCounter) {
     EXPECT_EQ(installed, 5);
-    EXPECT_FALSE(d().object(kPlayArea + "Header/Header_Left/HomeButton").requireComponent<HomeButton>().onResultsScreen);
+    EXPECT_FALSE(d().object(kPlayArea + "Header/Header_Left/Back/BackButton").requireComponent<HomeButton>().onResultsScreen);
     EXPECT_TRUE(d().object("Puzzle/ImageSafeScreen/PanelResultsArea/Body/HomeButton").requireComponent<HomeButton>().onResultsScreen);
     EXPECT_EQ(d().object(kTitleHeader + "SettingsButton").requireComponent<PopupButton>().popupTemplate, "SettingsPopup");
     EXPECT_NE(d().object(kTitleHeader + "ButtonShop/GoldText").getComponent<GoldCounter>(), nullptr);

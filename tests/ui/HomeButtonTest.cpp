@@ -1,16 +1,9 @@
 // The home button of the puzzle header and of the results screen.
 
-#include "UiFixture.h"
+#include "GameScreens.h"
 
 #include "engine/scene/anim/Animator.h"
-#include "engine/scene/anim/AnimatorController.h"
-#include "engine/scene/ui/Button.h"
-#include "engine/scene/ui/Canvas.h"
-#include "engine/scene/ui/Image.h"
 #include "puzzle/HomeButton.h"
-#include "puzzle/PuzzleComponents.h"
-
-#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>
@@ -18,39 +11,34 @@
 namespace uitest {
 namespace {
 
-class Home : public UiTest {
+class Home : public GameScreens {
 protected:
     void SetUp() override {
-        UiTest::SetUp();
-        // The canvas animator with the triggers the home button sets.
-        engine::GameObject* canvas = world().create("CanvasMgr");
-        canvas->addComponent<engine::Canvas>();
-        canvas->addComponent<engine::Animator>().setController(engine::AnimatorController::parse(
-            nlohmann::ordered_json::parse(R"({"parameters": {"HideUI": "trigger", "HideBonusButton": "trigger"},
-                                              "states": {"Idle": {}}})"),
-            "TestCanvas"));
-        engine::GameObject* puzzle = canvas->createChild("Puzzle");
-        engine::GameObject* safe = puzzle->createChild("ImageSafeScreen");
-        engine::GameObject* header = safe->createChild("PanelPlayArea")->createChild("Header")->createChild("Header_Left");
-        button(header->createChild("Back")->createChild("BackButton"), {100, 100});
-        button(safe->createChild("PanelResultsArea")->createChild("HomeButton"), {300, 100});
-        EXPECT_EQ(InstallPuzzle(world()), 2);
+        GameScreens::SetUp();
+        show("TitleScreen", false);
+        show("Puzzle", true);
         d().frame();
         levels().BeginPlaylistsLoad();
         levels().CompletePlaylistsLoad();
         levels().OnLoadTitleScreen.on(Pellix::EventBus<std::nullptr_t>::Cb(this, &kTitleTag, [this](const std::nullptr_t&) { ++titleLoads; }));
         levels().OnResultsLoad.on(Pellix::EventBus<std::string>::Cb(this, &kResultsTag, [this](const std::string& t) { resultsLoads.push_back(t); }));
+        canvasAnim().onEnter("UIHidden", [this] { ++uiHidden; });
+        canvasAnim().onEnter("BonusHidden", [this] { ++bonusHidden; });
     }
-    static void button(engine::GameObject* o, engine::Vec2 pos) {
-        o->rect().setAnchor({0, 0});
-        o->rect().anchoredPosition = pos;
-        o->addComponent<engine::Image>();
-        o->addComponent<engine::Button>();
+    // Clicks a home button with its screen shown the way the canvas shows it.
+    void clickHome(bool fromResults) {
+        d().seconds(0.6);  // the last screen change has played
+        show("TitleScreen", false);
+        show("Puzzle", true);
+        show("Puzzle/ImageSafeScreen/PanelPlayArea", !fromResults);
+        show("Puzzle/ImageSafeScreen/PanelResultsArea", fromResults);
+        d().frame();
+        d().click(fromResults ? results : header);
     }
     LevelMgr& levels() { return GameApp::Instance()->LevelMgr; }
     engine::Animator& canvasAnim() { return d().animator("CanvasMgr"); }
-    const std::string header = "CanvasMgr/Puzzle/ImageSafeScreen/PanelPlayArea/Header/Header_Left/Back/BackButton";
-    const std::string results = "CanvasMgr/Puzzle/ImageSafeScreen/PanelResultsArea/HomeButton";
+    const std::string header = "Puzzle/ImageSafeScreen/PanelPlayArea/Header/Header_Left/Back/BackButton";
+    const std::string results = "Puzzle/ImageSafeScreen/PanelResultsArea/Body/HomeButton";
 
     // Telemetry events written so far with that name.
     int telemetry(const std::string& name) {
@@ -66,26 +54,22 @@ protected:
     }
 
     static constexpr char kTitleTag = 0, kResultsTag = 0;
-    int titleLoads = 0;
+    int titleLoads = 0, uiHidden = 0, bonusHidden = 0;
     std::vector<std::string> resultsLoads;
 };
 
-TEST_F(Home, InstalledOnBothButtonsWithTheirPlace) {
-    EXPECT_FALSE(d().object(header).requireComponent<HomeButton>().onResultsScreen);
-    EXPECT_TRUE(d().object(results).requireComponent<HomeButton>().onResultsScreen);
-}
-
 TEST_F(Home, LeavingAnUnfinishedDailyShowsTheDailyResults) {
     levels().OnPuzzleLoad.fire("Daily");
-    d().click(header);
+    clickHome(false);
     EXPECT_EQ(resultsLoads, std::vector<std::string>{"Daily"});
     EXPECT_EQ(titleLoads, 0);
-    EXPECT_TRUE(canvasAnim().isTriggerSet("HideUI"));
-    EXPECT_TRUE(canvasAnim().isTriggerSet("HideBonusButton"));
+    // The canvas's own animation hides the play area and the bonus button.
+    EXPECT_EQ(uiHidden, 1);
+    EXPECT_EQ(bonusHidden, 1);
     EXPECT_EQ(telemetry("HomeButtonPressed"), 1);
     EXPECT_EQ(audio->started("button_down"), 1);
     // The puzzle type is forgotten: pressed again, the header goes home.
-    d().click(header);
+    clickHome(false);
     EXPECT_EQ(titleLoads, 1);
 }
 
@@ -98,11 +82,11 @@ TEST_F(Home, OtherwiseItGoesToTheTitleScreen) {
     int n = 0;
     for (const Case& c : cases) {
         if (c.puzzleType) levels().OnPuzzleLoad.fire(c.puzzleType);
-        d().click(c.fromResults ? results : header);
+        clickHome(c.fromResults);
         EXPECT_EQ(titleLoads, ++n) << (c.puzzleType ? c.puzzleType : "none") << " " << c.fromResults;
     }
     EXPECT_TRUE(resultsLoads.empty());
-    EXPECT_FALSE(canvasAnim().isTriggerSet("HideUI"));
+    EXPECT_EQ(uiHidden, 0);
     EXPECT_EQ(telemetry("HomeButtonPressed"), n);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/scene/anim/Animator.h"
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneWarnings.h"
 #include "engine/scene/ui/CanvasGroup.h"
 #include "engine/scene/ui/Graphic.h"
 #include "engine/scene/ui/Image.h"
@@ -30,18 +31,18 @@ void capture(GameObject& o, AC::Property p, float out[4]) {
     case AC::Property::Rotation: out[0] = rt.rotation; break;
     case AC::Property::Size: out[0] = rt.sizeDelta.x, out[1] = rt.sizeDelta.y; break;
     case AC::Property::Alpha:
-        if (auto* g = o.getComponent<CanvasGroup>()) out[0] = g->alpha();
-        else if (auto* gr = o.getComponent<Graphic>()) out[0] = gr->alpha();
+        if (auto* g = o.roles().group) out[0] = g->alpha();
+        else if (auto* gr = o.roles().graphic) out[0] = gr->alpha();
         break;
     case AC::Property::Color:
-        if (auto* gr = o.getComponent<Graphic>()) {
+        if (auto* gr = o.roles().graphic) {
             Color c = gr->color();
             out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
         }
         break;
     case AC::Property::Active: out[0] = o.activeSelf() ? 1.f : 0.f; break;
     case AC::Property::Fill:
-        if (auto* im = o.getComponent<Image>()) out[0] = im->fillAmount();
+        if (auto* im = o.roles().image) out[0] = im->fillAmount();
         break;
     }
 }
@@ -54,15 +55,15 @@ void applyValue(GameObject& o, AC::Property p, const float v[4]) {
     case AC::Property::Rotation: rt.rotation = v[0]; break;
     case AC::Property::Size: rt.sizeDelta = {v[0], v[1]}; break;
     case AC::Property::Alpha:
-        if (auto* g = o.getComponent<CanvasGroup>()) g->setAlpha(v[0]);
-        else if (auto* gr = o.getComponent<Graphic>()) gr->setAlpha(v[0]);
+        if (auto* g = o.roles().group) g->setAlpha(v[0]);
+        else if (auto* gr = o.roles().graphic) gr->setAlpha(v[0]);
         break;
     case AC::Property::Color:
-        if (auto* gr = o.getComponent<Graphic>()) gr->setColor({v[0], v[1], v[2], v[3]});
+        if (auto* gr = o.roles().graphic) gr->setColor({v[0], v[1], v[2], v[3]});
         break;
     case AC::Property::Active: o.setActive(v[0] >= 0.5f); break;
     case AC::Property::Fill:
-        if (auto* im = o.getComponent<Image>()) im->setFillAmount(v[0]);
+        if (auto* im = o.roles().image) im->setFillAmount(v[0]);
         break;
     }
 }
@@ -107,6 +108,32 @@ int Animator::getInt(std::string_view n) const {
 float Animator::getFloat(std::string_view n) const { return _values[static_cast<size_t>(param(n, AC::ParamType::Float))]; }
 bool Animator::isTriggerSet(std::string_view n) const { return _values[static_cast<size_t>(param(n, AC::ParamType::Trigger))] != 0; }
 bool Animator::hasParameter(std::string_view n) const { return _controller && _controller->paramIndex(n) >= 0; }
+
+bool Animator::hasOrWarn(std::string_view n) const {
+    if (hasParameter(n)) return true;
+    sceneWarning("animator of '" + gameObject().path() + "' has no parameter '" + std::string(n) + "'");
+    return false;
+}
+
+bool Animator::setTriggerOrWarn(std::string_view n) {
+    if (!hasOrWarn(n)) return false;
+    setTrigger(n);
+    return true;
+}
+
+bool Animator::setBoolOrWarn(std::string_view n, bool v) {
+    if (!hasOrWarn(n)) return false;
+    setBool(n, v);
+    return true;
+}
+
+bool Animator::setIntOrWarn(std::string_view n, int v) {
+    if (!hasOrWarn(n)) return false;
+    setInt(n, v);
+    return true;
+}
+
+bool Animator::getBoolOrWarn(std::string_view n, bool fallback) const { return hasOrWarn(n) ? getBool(n) : fallback; }
 
 const std::string& Animator::currentState(int layer) const {
     if (layer < 0 || static_cast<size_t>(layer) >= _layers.size()) return kNoState;
@@ -226,8 +253,8 @@ void Animator::enter(int layer, int state) {
         run.target = target;
         run.resolved = target != nullptr;
         if (!target) {
-            std::fprintf(stderr, "animator of '%s': state '%s' animates '%s', which does not exist\n",
-                         gameObject().path().c_str(), s.name.c_str(), tr.target.c_str());
+            sceneWarning("animator of '" + gameObject().path() + "': state '" + s.name + "' animates '" + tr.target +
+                         "', which does not exist");
             continue;
         }
         if (tr.fromCurrent) capture(*target, tr.property, run.start);

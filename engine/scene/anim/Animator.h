@@ -46,6 +46,13 @@ public:
     // Whether a trigger is set and not yet used.
     bool isTriggerSet(std::string_view name) const;
     bool hasParameter(std::string_view name) const;
+    // For game code driving an animator that should have the parameter: set
+    // (or read) it when it exists; otherwise report a scene warning and carry
+    // on without it (false, or `fallback`).
+    bool setTriggerOrWarn(std::string_view name);
+    bool setBoolOrWarn(std::string_view name, bool v);
+    bool setIntOrWarn(std::string_view name, int v);
+    bool getBoolOrWarn(std::string_view name, bool fallback) const;
 
     // Jumps to a state now (exit and enter callbacks run).
     void play(std::string_view state, int layer = 0);
@@ -108,6 +115,7 @@ private:
     void fire(Kind kind, const std::string& name, double t = 0);
     int addListener(Kind k, std::string_view name, std::function<void()> fn, std::function<void(double)> ft);
     [[noreturn]] void paramError(std::string_view name, const char* what) const;
+    bool hasOrWarn(std::string_view name) const;
 
     std::shared_ptr<const AnimatorController> _controller;
     std::vector<float> _values;

@@ -19,12 +19,15 @@ namespace {
 Uint8 to8(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); }
 } // namespace
 
-Renderer::Renderer(SDL_Renderer* sdl) : _sdl(sdl) {
+Renderer::Renderer(SDL_Renderer* sdl, uint32_t screenFormat) : _sdl(sdl), _screenFormat(screenFormat) {
     SDL_SetRenderDrawBlendMode(_sdl, SDL_BLENDMODE_BLEND);
     _textures.reserve(256);
 }
 
-Renderer::~Renderer() { clearTextures(); }
+Renderer::~Renderer() {
+    clearTextures();
+    dropCache();
+}
 
 Vec2 Renderer::outputSize() const {
     int w = 0, h = 0;
@@ -48,6 +51,7 @@ SDL_Texture* Renderer::makeTexture(const Sprite& s, int w, int h) {
         tex = SDL_CreateTextureFromSurface(_sdl, s.surface());
     }
     if (!tex) return nullptr;
+    SDL_SetTextureUserData(tex, reinterpret_cast<void*>(static_cast<uintptr_t>(++_serials)));
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     return tex;
@@ -102,27 +106,25 @@ void Renderer::collectGarbage() {
 
 void Renderer::setClip(const Rect* r) {
     if (!r) {
-        SDL_RenderSetClipRect(_sdl, nullptr);
+        _frameCmds.setClip(nullptr);
         return;
     }
     int x0 = static_cast<int>(std::floor(r->x)), y0 = static_cast<int>(std::floor(r->y));
     int x1 = static_cast<int>(std::ceil(r->x + r->w)), y1 = static_cast<int>(std::ceil(r->y + r->h));
     SDL_Rect sr{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
     if (sr.w == 0 || sr.h == 0) sr = {-10, -10, 1, 1};  // clips everything away
-    SDL_RenderSetClipRect(_sdl, &sr);
+    _frameCmds.setClip(&sr);
+}
+
+uint64_t Renderer::serialOf(SDL_Texture* tex) const {
+    return tex ? static_cast<uint64_t>(reinterpret_cast<uintptr_t>(SDL_GetTextureUserData(tex))) : 0;
 }
 
 void Renderer::fillRect(const Affine& m, const Rect& l, Color c) {
     if (c.a <= 0) return;
-    Uint8 a = to8(c.a);
-    SDL_SetRenderDrawColor(_sdl, to8(c.r), to8(c.g), to8(c.b), a);
     if (m.axisAligned()) {
         Vec2 p = m.apply(l.min());
-        SDL_FRect r{p.x, p.y, l.w * m.a, l.h * m.d};
-        // Opaque fills need no blending (much faster in software).
-        if (a == 255) SDL_SetRenderDrawBlendMode(_sdl, SDL_BLENDMODE_NONE);
-        SDL_RenderFillRectF(_sdl, &r);
-        if (a == 255) SDL_SetRenderDrawBlendMode(_sdl, SDL_BLENDMODE_BLEND);
+        _frameCmds.fill(SDL_FRect{p.x, p.y, l.w * m.a, l.h * m.d}, SDL_Color{to8(c.r), to8(c.g), to8(c.b), to8(c.a)});
         return;
     }
     SDL_Vertex v[4];
@@ -131,7 +133,7 @@ void Renderer::fillRect(const Affine& m, const Rect& l, Color c) {
     SDL_Color col{to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
     for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{{pts[i].x, pts[i].y}, col, {0, 0}};
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(_sdl, nullptr, v, 4, idx, 6);
+    _frameCmds.geometry(nullptr, 0, v, 4, idx, 6);
 }
 
 void Renderer::drawTexture(SDL_Texture* tex, const Rect& src, const Affine& m, const Rect& l, Color c) {
@@ -143,8 +145,6 @@ void Renderer::drawTexture(SDL_Texture* tex, const Rect& src, const Affine& m, c
                     src.h == std::floor(src.h);
     const bool mirrored = m.b == 0 && m.c == 0 && (m.a < 0 || m.d < 0) && m.a != 0 && m.d != 0;
     if (wholeSrc && (m.axisAligned() || mirrored)) {
-        SDL_SetTextureColorMod(tex, col.r, col.g, col.b);
-        SDL_SetTextureAlphaMod(tex, col.a);
         SDL_Rect s{static_cast<int>(src.x), static_cast<int>(src.y), static_cast<int>(src.w), static_cast<int>(src.h)};
         // Edges on whole pixels, each rounded once: pieces that meet (a
         // nine-slice) then meet exactly, where truncating x and width apart
@@ -154,12 +154,8 @@ void Renderer::drawTexture(SDL_Texture* tex, const Rect& src, const Affine& m, c
         float x0 = std::round(std::min(p0.x, p1.x)), y0 = std::round(std::min(p0.y, p1.y));
         SDL_FRect d{x0, y0, std::round(std::max(p0.x, p1.x)) - x0, std::round(std::max(p0.y, p1.y)) - y0};
         if (d.w <= 0 || d.h <= 0) return;
-        if (!mirrored) {
-            SDL_RenderCopyF(_sdl, tex, &s, &d);
-            return;
-        }
-        int flip = (m.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.d < 0 ? SDL_FLIP_VERTICAL : 0);
-        SDL_RenderCopyExF(_sdl, tex, &s, &d, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+        int flip = mirrored ? (m.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.d < 0 ? SDL_FLIP_VERTICAL : 0) : SDL_FLIP_NONE;
+        _frameCmds.copy(tex, serialOf(tex), s, d, col, static_cast<SDL_RendererFlip>(flip));
         return;
     }
     int tw = 1, th = 1;
@@ -172,23 +168,46 @@ void Renderer::drawTexture(SDL_Texture* tex, const Rect& src, const Affine& m, c
                        {{pts[2].x, pts[2].y}, col, {u1, v1}},
                        {{pts[3].x, pts[3].y}, col, {u0, v1}}};
     static const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
-    SDL_RenderGeometry(_sdl, tex, v, 4, idx, 6);
+    _frameCmds.geometry(tex, serialOf(tex), v, 4, idx, 6);
 }
 
 void Renderer::drawTriangles(SDL_Texture* tex, const SDL_Vertex* v, int count, const int* indices, int n) {
-    if (tex) {
-        SDL_SetTextureColorMod(tex, 255, 255, 255);
-        SDL_SetTextureAlphaMod(tex, 255);
-    }
-    SDL_RenderGeometry(_sdl, tex, v, count, indices, n);
+    _frameCmds.geometry(tex, serialOf(tex), v, count, indices, n);
 }
 
-void Renderer::render(const World& world) {
-    SDL_RenderSetClipRect(_sdl, nullptr);
-    SDL_SetRenderDrawColor(_sdl, to8(_background.r), to8(_background.g), to8(_background.b), 255);
-    SDL_RenderClear(_sdl);
+void Renderer::setBackground(Color c) {
+    if (c.r != _background.r || c.g != _background.g || c.b != _background.b) invalidate();
+    _background = c;
+}
+
+void Renderer::invalidate() {
+    _valid = false;
+    _cached = 0;
+}
+
+void Renderer::dropCache() {
+    if (_cache) SDL_DestroyTexture(_cache);
+    _cache = nullptr;
+    _cacheW = _cacheH = 0;
+    _cached = 0;
+}
+
+bool Renderer::makeCache() {
+    Vec2 sz = outputSize();
+    int w = static_cast<int>(sz.x), h = static_cast<int>(sz.y);
+    if (_cache && w == _cacheW && h == _cacheH) return true;
+    dropCache();
+    if (w <= 0 || h <= 0 || !SDL_RenderTargetSupported(_sdl)) return false;
+    _cache = SDL_CreateTexture(_sdl, _screenFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!_cache) return false;
+    SDL_SetTextureBlendMode(_cache, SDL_BLENDMODE_NONE);
+    _cacheW = w;
+    _cacheH = h;
+    return true;
+}
+
+bool Renderer::render(const World& world, bool always) {
+    _frameCmds.clear();
     const DrawList& dl = world.drawList();
     int clip = -1;
     for (const DrawEntry& e : dl.entries()) {
@@ -199,8 +218,54 @@ void Renderer::render(const World& world) {
         }
         e.graphic->draw(*this, e);
     }
-    SDL_RenderSetClipRect(_sdl, nullptr);
+    size_t n = _frameCmds.size();
+    size_t prefix = _valid ? _frameCmds.commonPrefix(_lastCmds) : 0;
+    bool drew = always || !_valid || prefix != n || n != _lastCmds.size();
+    if (drew) drawRecorded(prefix, always);
+    else _lastPrefix = n;
     collectGarbage();
+    return drew;
+}
+
+void Renderer::clearTarget() {
+    SDL_RenderSetClipRect(_sdl, nullptr);
+    SDL_SetRenderDrawColor(_sdl, to8(_background.r), to8(_background.g), to8(_background.b), 255);
+    SDL_RenderClear(_sdl);
+}
+
+void Renderer::repaintInFull() {
+    clearTarget();
+    _lastCmds.replay(_sdl, 0, _lastCmds.size());
+}
+
+void Renderer::drawRecorded(size_t prefix, bool always) {
+    ++_drawn;
+    size_t n = _frameCmds.size();
+    // Something cached changed: draw the cache again up to the change. Else
+    // it grows by what has stayed the same over the last three frames (not
+    // for a screenshot, which is no frame of its own).
+    bool rebuild = _cached > prefix;
+    size_t want = rebuild ? prefix : std::max(_cached, std::min(prefix, _lastPrefix));
+    if (always && !rebuild) want = _cached;
+    if (want > 0 && !makeCache()) want = 0;
+    if (rebuild || want == 0) _cached = 0;
+    if (want > _cached) {
+        SDL_SetRenderTarget(_sdl, _cache);
+        if (_cached == 0) clearTarget();
+        _frameCmds.replay(_sdl, _cached, want);
+        _cached = want;
+        SDL_SetRenderTarget(_sdl, nullptr);
+    }
+    if (_cached > 0) {
+        SDL_RenderSetClipRect(_sdl, nullptr);
+        SDL_RenderCopy(_sdl, _cache, nullptr, nullptr);
+    } else {
+        clearTarget();
+    }
+    _frameCmds.replay(_sdl, _cached, n);
+    _lastPrefix = prefix;
+    _lastCmds.swap(_frameCmds);
+    _valid = true;
 }
 
 SDL_Surface* Renderer::readPixels() const {

@@ -4,8 +4,17 @@
 // keeps the textures made from sprites: one per bitmap sprite, one per drawn
 // pixel size for vector artwork. Textures of sprites nobody holds any more,
 // and raster sizes not drawn for a while, are released.
+//
+// A frame is first recorded as draw commands. When they equal the last
+// frame's, nothing is drawn. Otherwise the leading commands that have stayed
+// the same for a few frames (background, board, panels under what moves) are
+// kept drawn in a picture of the screen, which is copied in before the rest
+// is drawn on top: the same calls in the same order, so the same pixels.
 
 #include "engine/scene/Math.h"
+#include "engine/scene/render/DrawCommands.h"
+
+#include <cstdint>
 
 #include <memory>
 #include <unordered_map>
@@ -23,7 +32,9 @@ class World;
 
 class Renderer {
 public:
-    explicit Renderer(SDL_Renderer* sdl);  // does not take ownership
+    // Does not take ownership. `screenFormat` is the pixel format of what the
+    // renderer draws on (the window's, or the headless surface's).
+    explicit Renderer(SDL_Renderer* sdl, uint32_t screenFormat);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -32,8 +43,20 @@ public:
     Vec2 outputSize() const;
 
     // Clears to the background colour and draws the world's draw list.
-    void render(const World& world);
-    void setBackground(Color c) { _background = c; }
+    // Returns false, having drawn nothing, when the frame would look the same
+    // as the last one drawn (unless `always`).
+    bool render(const World& world, bool always = false);
+    void setBackground(Color c);
+    // The screen's pixels are gone (window exposed, resized): the next
+    // render() draws everything.
+    void invalidate();
+    // Leading draw commands currently kept drawn, frames drawn so far (tests,
+    // diagnostics).
+    size_t cachedCommands() const { return _cached; }
+    unsigned long long drawnFrames() const { return _drawn; }
+    // Draws the last frame again from its commands alone, from a cleared
+    // screen, without the cached picture (tests compare the two).
+    void repaintInFull();
     // The current target's pixels as a new ARGB8888 surface (caller frees).
     SDL_Surface* readPixels() const;
 
@@ -55,6 +78,11 @@ public:
 
 private:
     void setClip(const Rect* r);
+    uint64_t serialOf(SDL_Texture* tex) const;
+    void drawRecorded(size_t prefix, bool always);
+    void clearTarget();
+    bool makeCache();
+    void dropCache();
     struct Key {
         const Sprite* sprite;
         int w, h;
@@ -77,6 +105,15 @@ private:
     std::unordered_map<Key, Entry, KeyHash> _textures;
     unsigned long long _frame = 0;
     Color _background{0, 0, 0, 1};
+    uint32_t _screenFormat;
+    uint64_t _serials = 0;  // textures made so far
+    DrawCommands _frameCmds, _lastCmds;
+    bool _valid = false;      // _lastCmds is what the screen shows
+    SDL_Texture* _cache = nullptr;
+    int _cacheW = 0, _cacheH = 0;
+    size_t _cached = 0;       // leading commands drawn into _cache
+    size_t _lastPrefix = 0;   // commands the last frame shared with the one before
+    unsigned long long _drawn = 0;
 };
 
 } // namespace engine

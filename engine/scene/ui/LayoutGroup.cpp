@@ -11,19 +11,19 @@ void LayoutGroup::layoutChildrenOf(const GameObject& self, std::vector<GameObjec
     out.clear();
     for (auto& c : self.children()) {
         if (!c->activeSelf() || c->destroyed()) continue;
-        if (auto* le = c->getComponent<LayoutElement>(); le && le->enabled() && le->ignoreLayout) continue;
+        if (auto* le = c->roles().element; le && le->enabled() && le->ignoreLayout) continue;
         out.push_back(c.get());
     }
 }
 
 Vec2 LayoutGroup::preferredSizeOf(const GameObject& child) {
     Vec2 s = child.rect().sizeDelta;
-    if (auto* g = child.getComponent<LayoutGroup>(); g && g->enabled() && (g->fitWidth || g->fitHeight)) {
+    if (auto* g = child.roles().layoutGroup; g && g->enabled() && (g->fitWidth || g->fitHeight)) {
         Vec2 c = g->contentSize(child);
         if (g->fitWidth) s.x = c.x;
         if (g->fitHeight) s.y = c.y;
     }
-    if (auto* le = child.getComponent<LayoutElement>(); le && le->enabled()) {
+    if (auto* le = child.roles().element; le && le->enabled()) {
         if (le->preferredWidth >= 0) s.x = le->preferredWidth;
         if (le->preferredHeight >= 0) s.y = le->preferredHeight;
     }
