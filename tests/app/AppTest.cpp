@@ -137,10 +137,11 @@ TEST(AutoPlayer, SolvesLevelsThroughTheWheelAndKeepsTheProgress) {
         Game g(data);
         auto& player = g.app().gameObject().addComponent<AutoPlayer>();
         player.levels = 3;
-        // Longer than the player's own patience, so that a stuck player ends
-        // the wait by naming its problem.
+        // Three levels of loading and animations, and longer than the
+        // player's own patience, so that a stuck player names its problem.
         g.driver->waitUntil("the auto player to solve three levels and quit",
-                            [&] { return g.driver->engine().quitRequested(); }, 3 * player.patience);
+                            [&] { return g.driver->engine().quitRequested(); },
+                            2 * engine::testing::kWaitLimitSeconds + player.patience);
         EXPECT_TRUE(player.Problem().empty()) << player.Problem();
         EXPECT_EQ(player.Solved(), 3);
         EXPECT_EQ(g.app().Account().GetValue<int>("progression.level", -1), 3);

@@ -3,29 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "engine/storage/DataDirLock.h"
+#include "tests/support/ForkedChild.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path scratch(const std::string& what) {
-    fs::path dir = fs::temp_directory_path() / ("tesra-cli-" + what + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 struct Outcome {
     int status = -1;
@@ -49,7 +42,8 @@ Outcome tesra(const std::string& args, const fs::path& dir) {
 } // namespace
 
 TEST(CommandLine, BadFlagValuesEndWithAUsageMessage) {
-    const fs::path dir = scratch("flags");
+    engine::testing::TempDir temp("cli-flags");
+    const fs::path& dir = temp.path();
     const std::string base = "--headless --data-dir " + (dir / "data").string() + " ";
     const std::string shot = "--screenshot " + (dir / "x.png").string() + " ";
     const char* bad[] = {"--at nan", "--at inf", "--at 1e300", "--at -2", "--at 1s", "--frames -1", "--frames 1e3x",
@@ -63,28 +57,22 @@ TEST(CommandLine, BadFlagValuesEndWithAUsageMessage) {
     EXPECT_FALSE(fs::exists(dir / "x.png")) << "no run started";
     const Outcome help = tesra("--help", dir);
     EXPECT_EQ(help.status, 0);
-    fs::remove_all(dir);
 }
 
 TEST(CommandLine, ASecondGameOnTheSameDataFolderSaysSoAndLeaves) {
-    const fs::path dir = scratch("lock");
+    engine::testing::TempDir temp("cli-lock");
+    const fs::path& dir = temp.path();
     const fs::path data = dir / "data";
-    const pid_t first = ::fork();
-    ASSERT_GE(first, 0);
-    if (first == 0) {
+    engine::testing::ForkedChild first([&](engine::testing::ForkedChild::Reporter&) {
         ::execl(TESRA_BINARY, TESRA_BINARY, "--headless", "--frames", "100000000", "--data-dir", data.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
-    }
+    });
     // The first game has the folder once it has written the account (it
     // takes the lock before anything else). Probing the lock itself here
     // could take it from the game while it starts.
-    bool started = false;
-    for (int i = 0; i < 1200 && !started; ++i) {
-        started = fs::exists(data / "Account");
-        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(started) << "the first game never started";
+    engine::testing::waitUntil(
+        "the first game to write its account", [&] { return fs::exists(data / "Account"); }, [] { ::usleep(20000); });
     {
         engine::DataDirLock probe;
         EXPECT_FALSE(probe.acquire(data)) << "the running game holds the folder";
@@ -92,16 +80,15 @@ TEST(CommandLine, ASecondGameOnTheSameDataFolderSaysSoAndLeaves) {
     const Outcome second = tesra("--headless --frames 1 --data-dir " + data.string(), dir);
     EXPECT_EQ(second.status, 1);
     EXPECT_NE(second.err.find("Tesra is already running"), std::string::npos) << second.err;
-    ::kill(first, SIGKILL);
-    ::waitpid(first, nullptr, 0);
+    EXPECT_TRUE(first.kill().killed());
     // The kernel let go of the lock with the process.
     const Outcome third = tesra("--headless --frames 1 --data-dir " + data.string(), dir);
     EXPECT_EQ(third.status, 0) << third.err;
-    fs::remove_all(dir);
 }
 
 TEST(CommandLine, TheTerminalStaysQuietAndTheLogFileKeepsEveryLine) {
-    const fs::path dir = scratch("quiet");
+    engine::testing::TempDir temp("cli-quiet");
+    const fs::path& dir = temp.path();
     const fs::path data = dir / "data";
     // A short session that saves the board many times.
     const Outcome quiet = tesra("--headless --autoplay 3 --data-dir " + data.string(), dir);

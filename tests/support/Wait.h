@@ -21,9 +21,10 @@
 namespace engine::testing {
 
 // Wall-clock seconds a test waits for background work before it fails. Far
-// beyond what the work needs on an idle machine; a sanitized build on two
-// busy cores still finishes well inside it.
-inline constexpr double kWaitLimitSeconds = 20.0;
+// beyond what the work needs: on two cores shared with other builds a single
+// frame of a sanitized build has taken over 20 s. A test that waits in vain
+// still fails naming what it waited for, well before CTest's time-out.
+inline constexpr double kWaitLimitSeconds = 120.0;
 
 // Thrown when a wait gives up; the message names what the test waited for.
 class WaitTimedOut : public std::runtime_error {
