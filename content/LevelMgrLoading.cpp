@@ -6,7 +6,6 @@
 #include "content/LevelMgr.h"
 #include "content/WordListMgr.h"
 #include "core/Log.h"
-#include "engine/jobs/JobPool.h"
 #include "engine/net/WebClient.h"
 #include "engine/net/WebRequest.h"
 #include "engine/storage/Storage.h"
@@ -44,12 +43,7 @@ engine::Task LevelMgr::LoadPlaylist(std::string playlistKey, std::string fileBas
                                     std::optional<std::string> overlayKey) {
     std::string text;
     co_await fetchPackaged(fileBasename, text);
-    // Parsed on a worker: a playlist is hundreds of kilobytes of JSON, more
-    // than a frame's budget on the main thread.
-    auto job = engine::JobPool::shared().run(
-        [text = std::move(text), name = fileBasename] { return ParsePlaylistFile(text, name); });
-    std::unique_ptr<engine::FunctionJob<RegionList>> parsed = co_await std::move(job);
-    ExtractLevels(playlistKey, parsed->value, allowOverlay, std::move(overlayKey));
+    LoadPlaylistText(playlistKey, fileBasename, text, allowOverlay, std::move(overlayKey));
 }
 
 engine::Task WordListMgr::InitializeAsync() {
