@@ -21,8 +21,6 @@ void AppHost::paused(bool isPaused) {
     if (auto* app = GameApp::Instance()) app->PauseStep(isPaused);
 }
 
-void AppHost::lowMemory() {}
-
 void AppHost::quit() {
     // The player's data is already on disk after every change; make sure the
     // last writes are synced before the process ends.

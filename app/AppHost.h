@@ -12,7 +12,6 @@ public:
     void frame() override;
     void lateFrame() override;
     void paused(bool isPaused) override;
-    void lowMemory() override;
     void quit() override;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <vector>
 
 #include "app/GameApp.h"
@@ -22,8 +23,6 @@
 #include "app/BackButtonMgr.h"
 
 namespace {
-
-engine::Input& input() { return engine::Engine::current()->input(); }
 
 bool canvasIn(engine::World& world, std::initializer_list<const char*> states) {
     CanvasFlow* flow = CanvasFlow::Find(world);
@@ -56,12 +55,18 @@ constexpr const char* kResultsPlayButton = "PanelResultsArea/Body/ButtonLayout/P
 
 } // namespace
 
+engine::Input& AutoPlayer::input() {
+    engine::Engine* e = world().engine();
+    if (!e) throw std::logic_error("AutoPlayer: its world has no engine to play through");
+    return e->input();
+}
+
 void AutoPlayer::start() { gameObject().tasks().start(Play(), "AutoPlayer.Play"); }
 
 void AutoPlayer::Stop(const std::string& problem) {
     _problem = problem;
     if (!problem.empty()) std::fprintf(stderr, "autoplay: %s\n", problem.c_str());
-    if (auto* e = engine::Engine::current()) e->quit();
+    if (auto* e = world().engine()) e->quit();
 }
 
 engine::Task AutoPlayer::Play() {

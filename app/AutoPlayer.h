@@ -11,6 +11,10 @@
 #include "engine/scene/Math.h"
 #include "engine/tasks/Task.h"
 
+namespace engine {
+class Input;
+}
+
 class AutoPlayer : public engine::Component {
 public:
     // Levels to solve before quitting.
@@ -33,6 +37,7 @@ private:
     engine::Task PressObject(std::string path);
     engine::Task Drag(engine::Vec2 from, engine::Vec2 to);
     void Stop(const std::string& problem);
+    engine::Input& input();
 
     int _solved = 0;
     std::string _problem;

@@ -37,31 +37,19 @@ void pressPlay(engine::GameObject* o) {
 
 } // namespace
 
-std::function<void()>& BackButtonMgr::CloseTutorial() {
-    static std::function<void()> f;
-    return f;
-}
-
-std::function<void()>& BackButtonMgr::QuitApplication() {
-    static std::function<void()> f = [] {
-        if (auto* e = engine::Engine::current()) e->quit();
-    };
-    return f;
-}
-
 bool BackButtonMgr::TakesInput(const engine::GameObject* o) {
     if (!o || o->destroyed() || !o->activeInHierarchy()) return false;
     return engine::inheritedBlocksRaycasts(*o) && engine::inheritedInteractable(*o) && engine::inheritedAlpha(*o) > 0.01f;
 }
 
 void BackButtonMgr::update() {
-    engine::Engine* e = engine::Engine::current();
+    engine::Engine* e = world().engine();
     if (e && e->input().backPressed()) OnBackPressed();
 }
 
 BackButtonMgr::Action BackButtonMgr::OnBackPressed() {
     _last = Action::None;
-    PopupManager* pm = PopupManager::Current();
+    PopupManager* pm = PopupManager::Find(world());
     if (pm && pm->PopupCount > 0) {
         if (PopupWindow* top = pm->TopmostPopup()) top->closePopup();
         return _last = Action::ClosedPopup;
@@ -77,7 +65,7 @@ BackButtonMgr::Action BackButtonMgr::OnBackPressed() {
     }
     engine::World& w = world();
     if (TakesInput(w.find(TUTORIAL))) {
-        if (auto& close = CloseTutorial()) close();
+        if (closeTutorial) closeTutorial();
         return _last = Action::ClosedTutorial;
     }
     if (engine::GameObject* puzzle = w.find(PUZZLE); TakesInput(puzzle)) {
@@ -94,8 +82,12 @@ BackButtonMgr::Action BackButtonMgr::OnBackPressed() {
         return _last = Action::PressedHome;
     }
     if (TakesInput(w.find(TITLE_SCREEN))) {
-        auto quit = [] {
-            if (auto& q = QuitApplication()) q();
+        engine::Ref<BackButtonMgr> self(this);
+        auto quit = [self] {
+            BackButtonMgr* m = self.get();
+            if (!m) return;
+            if (m->quitApplication) m->quitApplication();
+            else if (auto* e = m->world().engine()) e->quit();
         };
         if (pm) {
             ConfirmCancelPopup::Config cfg;

@@ -43,9 +43,9 @@ public:
 
     // Closes the current tutorial step; empty until the tutorial is part of
     // the game (then the key only stops at the tutorial).
-    static std::function<void()>& CloseTutorial();
-    // Ends the application; by default the engine's quit.
-    static std::function<void()>& QuitApplication();
+    std::function<void()> closeTutorial;
+    // Ends the application; when empty, the engine's quit.
+    std::function<void()> quitApplication;
 
     // The rules above, carried out now.
     Action OnBackPressed();

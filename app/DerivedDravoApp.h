@@ -25,6 +25,7 @@ public:
     // persistent object named after T, attaches a new T and runs OnAppInit.
     static void Create(const std::string& typeName) {
         if (_instance) return;
+        // The engine's start-up hook is handed nothing: it takes the world in use.
         engine::World* world = engine::World::current();
         if (!world) throw std::logic_error("DerivedDravoApp::Create needs a world");
         engine::GameObject* object = world->create(typeName);

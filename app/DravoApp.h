@@ -4,8 +4,8 @@
 // One per process, a component on the persistent object "GameApp". It owns
 // the account store, the user settings, the telemetry stream and the six
 // lifecycle buses, runs the staged start-up, and turns the engine's per-frame,
-// after-frame and pause calls into bus firings. Every Part reaches the
-// managers through it (GameApp::Instance()).
+// after-frame and pause calls into bus firings. The game layer hands the
+// managers to the game's folders as their services (GameApp::InstallServices).
 //
 // Start-up: DerivedDravoApp<T>::Create() → OnAppInit() →
 // PreAccountLoadOneTimeInit → EveryTimeAppInit → the game's continuations.

@@ -67,7 +67,7 @@ std::string GameApp::APPSFLYER_APPID() const { return Tesra::Settings::current()
 std::string GameApp::APPSFLYER_ONELINKID() const { return Tesra::Settings::current().attributionLinkId; }
 
 void GameApp::OnAppInit() {
-    if (auto* e = engine::Engine::current()) e->setTargetFrameRate(60);
+    if (auto* e = world().engine()) e->setTargetFrameRate(60);
     // Multi-touch: the engine drives one pointer only.
     PreAccountLoadOneTimeInit([this](bool) {
         EveryTimeAppInit([this](bool) { ContinueAfterFrameworkInit(); });
@@ -85,7 +85,7 @@ void GameApp::ContinueAfterFrameworkInit() {
 }
 
 void GameApp::InstallServices() {
-    _screenFlow = std::make_unique<ScreenFlow>(PlayerProgression, Account());
+    _screenFlow = std::make_unique<ScreenFlow>(world(), PlayerProgression, Account());
     LevelMgr.SetScreens(_screenFlow.get());
 
     PuzzleServices services;
@@ -96,49 +96,33 @@ void GameApp::InstallServices() {
     services.logStream = &LogStream();
     services.updateEvent = &updateEvent();
     services.clientVersion = CLIENT_VERSION();
-    services.afterVictorySaved = [this] { issueReferralAward(); };
     PuzzleServices::Install(std::move(services));
 
     UiServices::Install({&Account(), CLIENT_VERSION()});
 }
 
-void GameApp::FirstFrame() {}
-
-void GameApp::Destroy() {}
-
 namespace {
 template <class T>
-T* lookUp(const char* objectName) {
-    auto* world = engine::World::current();
-    if (!world) return nullptr;
-    auto* o = world->find(objectName);
+T* lookUp(engine::World& world, const char* objectName) {
+    auto* o = world.find(objectName);
     return o ? o->getComponent<T>() : nullptr;
 }
 } // namespace
 
 ::PopupManager* GameApp::PopupManager() {
-    if (!_popupManager) _popupManager = engine::Ref<::PopupManager>(lookUp<::PopupManager>("PopupsCanvas"));
+    if (!_popupManager) _popupManager = engine::Ref<::PopupManager>(lookUp<::PopupManager>(world(), "PopupsCanvas"));
     return _popupManager.get();
 }
 
 ::FlyingGold* GameApp::FlyingGold() {
-    if (!_flyingGold) _flyingGold = engine::Ref<::FlyingGold>(lookUp<::FlyingGold>("FlyingGold"));
+    if (!_flyingGold) _flyingGold = engine::Ref<::FlyingGold>(lookUp<::FlyingGold>(world(), "FlyingGold"));
     return _flyingGold.get();
 }
 
 bool GameApp::IsTitleScreenVisible() {
-    if (!_titleScreenCanvasGroup) _titleScreenCanvasGroup = engine::Ref<engine::CanvasGroup>(lookUp<engine::CanvasGroup>("TitleScreen"));
+    if (!_titleScreenCanvasGroup) _titleScreenCanvasGroup = engine::Ref<engine::CanvasGroup>(lookUp<engine::CanvasGroup>(world(), "TitleScreen"));
     auto* g = _titleScreenCanvasGroup.get();
     return g && g->alpha() == 1.0f;
-}
-
-void GameApp::acceptFriendInvites() {
-    // Only while the realtime connection is online; there is none yet.
-    if (!IsOnline()) return;
-}
-
-void GameApp::issueReferralAward() {
-    if (!IsOnline()) return;
 }
 
 void GameApp::InitAccount() {

@@ -1,14 +1,12 @@
 #pragma once
-// GameApp — the game layer of the application object: owns the game's
-// managers for the life of the process and fills in the framework's settings.
+// GameApp — the game layer of the application object and the composition
+// root: owns the game's managers for the life of the process, fills in the
+// framework's settings, and installs each game folder's services from its
+// managers (PuzzleServices, UiServices) and the screen flow into the level
+// manager. Game code takes those services; only app/ reaches GameApp itself.
 //
-// Game code reaches everything through it:
-//   GameApp::Instance()->LevelMgr.GetLevel("Campaign");
-//   GameApp::Instance()->Account().SetValue("funds.gold", 10, "reason");
-//   GameApp::Instance()->updateEvent().on(...);
-//
-// Members are constructed in the order below (the managers of Parts that are
-// not built yet are absent until they are).
+// Members are constructed in the order below (the managers of the game's
+// features that are not built yet are absent until they are).
 
 #include <memory>
 #include <string>
@@ -57,11 +55,6 @@ public:
     // True only when "TitleScreen" exists and its fade group's alpha is 1.
     bool IsTitleScreenVisible();
 
-    void acceptFriendInvites();
-    void issueReferralAward();
-
-    void FirstFrame() override;
-    void Destroy() override;
     const char* typeName() const override { return "GameApp"; }
 
 protected:

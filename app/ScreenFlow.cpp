@@ -14,51 +14,42 @@
 
 namespace {
 
-engine::World* world() { return engine::World::current(); }
-
-engine::GameObject* canvasObject() {
-    engine::World* w = world();
-    return w ? w->find("CanvasMgr") : nullptr;
-}
-
-engine::Animator* canvasAnimator() {
-    engine::GameObject* c = canvasObject();
+engine::Animator* canvasAnimator(const engine::World& w) {
+    engine::GameObject* c = w.find("CanvasMgr");
     return c ? c->getComponent<engine::Animator>() : nullptr;
 }
 
-void setBool(const char* name, bool v) {
-    if (auto* a = canvasAnimator()) a->setBoolOrWarn(name, v);
+void setBool(engine::World& w, const char* name, bool v) {
+    if (auto* a = canvasAnimator(w)) a->setBoolOrWarn(name, v);
 }
-void setInt(const char* name, int v) {
-    if (auto* a = canvasAnimator()) a->setIntOrWarn(name, v);
+void setInt(engine::World& w, const char* name, int v) {
+    if (auto* a = canvasAnimator(w)) a->setIntOrWarn(name, v);
 }
-void setTrigger(const char* name) {
-    if (auto* a = canvasAnimator()) a->setTriggerOrWarn(name);
+void setTrigger(engine::World& w, const char* name) {
+    if (auto* a = canvasAnimator(w)) a->setTriggerOrWarn(name);
 }
 
 template <class T>
-T* component(const char* objectName) {
-    engine::World* w = world();
-    engine::GameObject* o = w ? w->find(objectName) : nullptr;
+T* component(engine::World& w, const char* objectName) {
+    engine::GameObject* o = w.find(objectName);
     return o ? o->getComponent<T>() : nullptr;
 }
 
 // Waits for the canvas to allow the results, then shows them.
-engine::Task showResultsWhenAllowed(PlayerProgression& progression, std::string puzzleType) {
+engine::Task showResultsWhenAllowed(engine::World& w, PlayerProgression& progression, std::string puzzleType) {
     for (;;) {
-        engine::World* w = world();
-        CanvasFlow* flow = w ? CanvasFlow::Find(*w) : nullptr;
+        CanvasFlow* flow = CanvasFlow::Find(w);
         if (flow && flow->ConsumeResultsReady()) break;
         co_await engine::nextFrame();
     }
     if (puzzleType == "Daily") {
         // The daily star slider's own results take over here once daily
         // rewards exist; until then the daily results panel shows.
-        setTrigger("ShowResults_Daily");
+        setTrigger(w, "ShowResults_Daily");
     } else if (progression.Campaign.firstAttempt) {
-        setTrigger("ShowResults_Full");
+        setTrigger(w, "ShowResults_Full");
     } else {
-        setTrigger("ShowResults_Partial");
+        setTrigger(w, "ShowResults_Partial");
     }
 }
 
@@ -67,31 +58,31 @@ engine::Task showResultsWhenAllowed(PlayerProgression& progression, std::string 
 int ScreenFlow::campaignLevel() const { return _progression.Campaign.CurrentLevel(); }
 
 void ScreenFlow::LoadTitleScreen(LevelMgr& levels) {
-    setBool("PuzzleComplete", false);
-    setTrigger("LoadTitleScreen");
-    if (engine::GameObject* c = canvasObject())
+    setBool(_world, "PuzzleComplete", false);
+    setTrigger(_world, "LoadTitleScreen");
+    if (engine::GameObject* c = _world.find("CanvasMgr"))
         if (engine::GameObject* daily = c->find("TitleScreen/ImageSafeScreen/GameLayout/Body/ButtonLayout/DailyButtonLayout"))
             daily->setActive(_account.GetValue<int>("progression.level", 0) > 13);
     levels.OnLoadTitleScreen.fire(nullptr);
 }
 
 void ScreenFlow::TitleScreenLoaded(LevelMgr& levels, bool isInit) {
-    setInt("PuzzleType", -1);
+    setInt(_world, "PuzzleType", -1);
     // The tournament buttons show pending event results here once live
     // events exist.
     levels.OnTitleScreenLoaded.fire(isInit);
 }
 
 void ScreenFlow::LoadPuzzle(LevelMgr& levels, const std::string& puzzleType) {
-    setBool("PuzzleComplete", false);
+    setBool(_world, "PuzzleComplete", false);
     auto it = LevelMgr::PUZZLE_TYPES.find(puzzleType);
-    setInt("PuzzleType", it != LevelMgr::PUZZLE_TYPES.end() ? it->second : -1);
+    setInt(_world, "PuzzleType", it != LevelMgr::PUZZLE_TYPES.end() ? it->second : -1);
     // No live event is ever active yet: not a tournament board.
-    setBool("IsTournament", false);
+    setBool(_world, "IsTournament", false);
     levels.OnPuzzleLoad.fire(puzzleType);
-    if (auto* board = component<BoardMgr>("Board")) board->LoadPuzzle(puzzleType);
-    if (auto* wheel = component<InterfaceMgr>("Interface")) wheel->LoadPuzzle(puzzleType);
-    setTrigger("LoadPuzzle");
+    if (auto* board = component<BoardMgr>(_world, "Board")) board->LoadPuzzle(puzzleType);
+    if (auto* wheel = component<InterfaceMgr>(_world, "Interface")) wheel->LoadPuzzle(puzzleType);
+    setTrigger(_world, "LoadPuzzle");
 }
 
 void ScreenFlow::PuzzleLoaded(LevelMgr& levels) {
@@ -101,10 +92,10 @@ void ScreenFlow::PuzzleLoaded(LevelMgr& levels) {
 
 void ScreenFlow::LoadResults(LevelMgr& levels, const std::string& puzzleType) {
     levels.OnResultsLoad.fire(puzzleType);
-    if (auto* board = component<BoardMgr>("Board")) board->LoadResults();
-    if (auto* wheel = component<InterfaceMgr>("Interface")) wheel->LoadResults();
-    if (engine::GameObject* c = canvasObject())
-        c->tasks().start(showResultsWhenAllowed(_progression, puzzleType), "LevelMgr.LoadResults");
+    if (auto* board = component<BoardMgr>(_world, "Board")) board->LoadResults();
+    if (auto* wheel = component<InterfaceMgr>(_world, "Interface")) wheel->LoadResults();
+    if (engine::GameObject* c = _world.find("CanvasMgr"))
+        c->tasks().start(showResultsWhenAllowed(_world, _progression, puzzleType), "LevelMgr.LoadResults");
 }
 
 void ScreenFlow::ResultsLoaded(LevelMgr& levels) {
@@ -114,7 +105,7 @@ void ScreenFlow::ResultsLoaded(LevelMgr& levels) {
 }
 
 std::optional<int> ScreenFlow::PuzzleTypeNumber() const {
-    auto* a = canvasAnimator();
+    auto* a = canvasAnimator(_world);
     if (!a || !a->hasParameter("PuzzleType")) return std::nullopt;
     return a->getInt("PuzzleType");
 }

@@ -5,7 +5,7 @@
 // the wheel to load or leave a puzzle. The animation calls back (through the
 // puzzle screen's CanvasFlow) when each screen has finished appearing.
 //
-//   ScreenFlow flow(progression, account);
+//   ScreenFlow flow(world, progression, account);
 //   levelMgr.SetScreens(&flow);
 
 #include "content/LevelScreens.h"
@@ -14,11 +14,14 @@ class PlayerProgression;
 namespace Pellix {
 class AccountManager;
 }
+namespace engine {
+class World;
+}
 
 class ScreenFlow final : public LevelScreens {
 public:
-    ScreenFlow(PlayerProgression& progression, Pellix::AccountManager& account)
-        : _progression(progression), _account(account) {}
+    ScreenFlow(engine::World& world, PlayerProgression& progression, Pellix::AccountManager& account)
+        : _world(world), _progression(progression), _account(account) {}
 
     void LoadTitleScreen(LevelMgr& levels) override;
     void TitleScreenLoaded(LevelMgr& levels, bool isInit) override;
@@ -32,6 +35,7 @@ public:
 private:
     int campaignLevel() const;
 
+    engine::World& _world;
     PlayerProgression& _progression;
     Pellix::AccountManager& _account;
 };

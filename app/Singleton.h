@@ -32,6 +32,7 @@ class Singleton : public SingletonBase {
 public:
     static T& Instance() {
         if (T* held = _held.get()) return *held;
+        // A class-wide call, handed no object: the world in use.
         engine::World* world = engine::World::current();
         if (!world) throw std::logic_error("Singleton: no world");
         if (T* found = world->findComponent<T>(true)) {

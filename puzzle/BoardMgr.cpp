@@ -63,9 +63,6 @@ Tile::Signals BoardMgr::TileSignals() {
     s.revealed = [self](Tile& t, bool fromGuess) {
         if (BoardMgr* b = self.get()) b->OnTileRevealed(t, fromGuess);
     };
-    s.bonusWordLanded = [self] {
-        if (BoardMgr* b = self.get()) b->BonusWordComplete();
-    };
     s.tapped = [self](Tile& t) {
         if (BoardMgr* b = self.get()) b->OnTileTapped(t);
     };
@@ -372,15 +369,6 @@ void BoardMgr::CheckForCompletion(Tile& tile, bool isInit) {
     }
     OutlineEnd();
     PuzzleServices::Progression().VictoryCondition(_puzzleType);
-}
-
-void BoardMgr::BonusWordComplete() {
-    // A tournament board shows a star rising from the bonus-word button.
-}
-
-void BoardMgr::AnimateBonusWordGold() {
-    // The coins fly from the bonus-word button and the gold is paid by the
-    // account rules (one per bonus word found on this board).
 }
 
 // ---- the daily gem ----------------------------------------------------------

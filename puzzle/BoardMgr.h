@@ -100,9 +100,6 @@ public:
     void CheckOpenTiles();
     void CheckForFoundWord(Tile& tile);
     void CheckForCompletion(Tile& tile, bool isInit);
-    void BonusWordComplete();
-    // Pays the bonus-word gold (results screen).
-    void AnimateBonusWordGold();
 
     // ---- the daily gem ----
     bool ToggleNextBonusTile(int wordIdx) { return _model.ToggleNextBonusTile(wordIdx); }

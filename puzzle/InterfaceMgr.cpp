@@ -58,7 +58,7 @@ void InterfaceMgr::awake() {
     _flyLayer = Find("FlyLayer");
     _puzzle = world().find("Puzzle");
     BindLetters();
-    if (engine::Engine* eng = engine::Engine::current()) {
+    if (engine::Engine* eng = world().engine()) {
         Ref<InterfaceMgr> self(this);
         _keyId = eng->input().onKey.add([self](engine::Key k) {
             if (InterfaceMgr* m = self.get()) m->OnKey(k);
@@ -90,7 +90,7 @@ void InterfaceMgr::BindLetters() {
 }
 
 void InterfaceMgr::onDestroy() {
-    if (engine::Engine* eng = engine::Engine::current()) {
+    if (engine::Engine* eng = world().engine()) {
         if (_keyId >= 0) eng->input().onKey.remove(_keyId);
         if (_textId >= 0) eng->input().onText.remove(_textId);
     }
@@ -444,7 +444,7 @@ void InterfaceMgr::DrawLine() {
     for (auto& r : _currentLetters)
         if (Letter* l = r.get()) _points.push_back(rt.worldToLocal(l->WorldCenter()));
     if (_inputStarted && !_keyboardInput && !_points.empty() && static_cast<int>(_currentLetters.size()) < _letterCount)
-        if (engine::Engine* eng = engine::Engine::current()) _points.push_back(rt.worldToLocal(eng->input().pointerPosition()));
+        if (engine::Engine* eng = world().engine()) _points.push_back(rt.worldToLocal(eng->input().pointerPosition()));
     line->setPoints(_points);
 }
 

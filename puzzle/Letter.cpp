@@ -56,7 +56,7 @@ bool Letter::Contains(engine::Vec2 p) const {
 void Letter::update() {
     if (!_signals.entered) return;  // not on a wheel
     if (_inputEnabled && !_wasDown) _wasDown = true;
-    engine::Engine* eng = engine::Engine::current();
+    engine::Engine* eng = world().engine();
     bool inside = _inputEnabled && eng && Contains(eng->input().pointerPosition());
     if (inside) {
         if (!_inside) {

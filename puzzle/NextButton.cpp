@@ -73,7 +73,7 @@ void NextButton::onClicked() {
             lm.LoadPuzzle("Daily");
         } else if (!popupTemplate.empty()) {
             PopupButton::onClicked();
-        } else if (PopupManager* pm = PopupManager::Current()) {
+        } else if (PopupManager* pm = PopupManager::Find(world())) {
             if (ToastMgr* toasts = pm->GetToastMgr()) toasts->ShowToast("Come back tomorrow for a new one!", "Daily Puzzle done");
         }
     }

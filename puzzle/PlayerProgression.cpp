@@ -162,8 +162,6 @@ void PlayerProgression::VictoryCondition(const std::string& puzzleType) {
     PuzzleServices::Levels().OnReady([this, puzzleType](LevelMgr& levelMgr) {
         PuzzleServices::Sound(Audio::Event::LEVEL_OUTRO);
         if (BaseProgression* p = GetType(puzzleType)) p->OnVictory(levelMgr);
-        // The account rules synchronise with the server here.
-        if (auto& after = PuzzleServices::Get().afterVictorySaved) after();
         levelMgr.LoadResults(puzzleType);
     });
 }

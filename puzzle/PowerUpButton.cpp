@@ -83,15 +83,8 @@ bool PowerUpButton::validate(bool validateOnly) {
 }
 
 void PowerUpButton::onClicked() {
-    if (validate(false)) {
-        doAction();
-        return;
-    }
-    OpenStore();
-}
-
-void PowerUpButton::OpenStore() {
-    // Not enough tokens or gold: the store popup opens here once the store exists.
+    // Without enough tokens or gold nothing happens (the store would open).
+    if (validate(false)) doAction();
 }
 
 void PowerUp1Button::doAction() {
@@ -109,10 +102,7 @@ void PowerUp3Button::doAction() {
 }
 
 void PowerUp2Button::onClicked() {
-    if (!validate(true)) {
-        OpenStore();
-        return;
-    }
+    if (!validate(true)) return;
     PuzzleServices::Sound(Audio::Event::BUTTON_DOWN);
     BoardMgr* board = findBoard(world());
     writePowerUp(board, 2);

@@ -32,8 +32,6 @@ public:
     void updateUI();
     void updateColor(engine::Color color);
     virtual void doAction() = 0;
-    // Not enough tokens or gold.
-    void OpenStore();
 
     // "99+" from 100 on.
     static std::string CounterText(int count);

@@ -3,14 +3,17 @@
 // account, the level manager, the word list, the progression, the telemetry
 // stream, the per-frame bus and the sound events.
 //
-// The application installs its managers once at start-up:
+// The application (GameApp::InstallServices) installs its managers once at
+// start-up:
 //
 //   PuzzleServices::Install({&app.Account(), &app.LevelMgr, &app.WordListMgr,
 //                            &app.PlayerProgression, &app.LogStream(), &app.updateEvent(),
 //                            app.CLIENT_VERSION()});
 //
 // and a test fixture installs its own. Every puzzle component reads them
-// through PuzzleServices::Get().
+// through PuzzleServices::Get(): layouts build components by class name,
+// with no constructor arguments, so the services are installed where the
+// components can find them rather than handed to each.
 
 #include <functional>
 #include <string>
@@ -38,9 +41,6 @@ struct PuzzleServices {
     Pellix::LogStream::Stream* logStream = nullptr;  // null: telemetry is not written
     Pellix::EventBus<std::string>* updateEvent = nullptr;
     int clientVersion = 53;
-    // Called after the progression saved a victory (the referral award of
-    // the application); may be empty.
-    std::function<void()> afterVictorySaved;
     // Sees every sound event the puzzle plays (tests, diagnostics); may be empty.
     std::function<void(Audio::Event, const Pellix::Audio::EventParams&)> soundObserver;
 

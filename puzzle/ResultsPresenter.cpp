@@ -193,12 +193,4 @@ void ResultsPresenter::hook() {
         engine::GameObject* bonus = r ? r->world().find("BonusWords") : nullptr;
         if (bonus && bonus->activeInHierarchy()) r->trigger("HideBonusButton");
     }));
-    _listeners.push_back(a->onEnter("BonusGold", [self] {
-        ResultsPresenter* r = self.get();
-        if (!r) return;
-        engine::GameObject* bonus = r->world().find("BonusWords");
-        engine::GameObject* b = r->world().find("Board");
-        BoardMgr* board = b ? b->getComponent<BoardMgr>() : nullptr;
-        if (bonus && bonus->activeInHierarchy() && board) board->AnimateBonusWordGold();
-    }));
 }

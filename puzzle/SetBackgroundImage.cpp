@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <map>
 
 #include "content/LevelMgr.h"
 #include "content/Region.h"
@@ -27,15 +26,6 @@ std::string SetBackgroundImage::ResolveBackground(const std::string& background)
     std::string stem = std::filesystem::path(background).stem().string();
     std::string svg = std::string(FOLDER) + stem + ".svg";
     if (packaged(svg)) return svg;
-    // Scenery without a picture of its own borrows the closest one.
-    static const std::map<std::string, std::string> kin{
-        {"orchard", "blossom"}, {"forest", "pines"}, {"desert", "dunes"},  {"canyon", "dunes"},
-        {"glacier", "peaks"},   {"harbor", "lagoon"}, {"volcano", "night"}, {"abyss", "aurora"},
-    };
-    if (auto it = kin.find(stem); it != kin.end()) {
-        std::string alt = std::string(FOLDER) + it->second + ".svg";
-        if (packaged(alt)) return alt;
-    }
     return {};
 }
 

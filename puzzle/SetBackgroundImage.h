@@ -5,9 +5,8 @@
 // the packaged "art/backgrounds/" folder at the screen's height, centred,
 // with mirrored copies filling the sides of a window wider than it.
 //
-// A region names its picture by file ("meadow.svg"). A name without
-// artwork of its own falls back to the same name as SVG, then to the
-// artwork drawn for the same kind of scenery (see ResolveBackground).
+// A region names its picture by file ("meadow.svg"); a name without a file
+// of its own falls back to the same name as SVG (see ResolveBackground).
 
 #include <memory>
 #include <string>

@@ -14,9 +14,7 @@ PACKAGES=(
   # audio
   libopenal-dev libopenal1 libasound2-dev libsndfile1-dev
   # data, network, storage
-  nlohmann-json3-dev libcurl4-openssl-dev libboost-dev libssl-dev libsqlite3-dev
-  # desktop notifications
-  libnotify-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   # command line
   libcli11-dev
   # fuzz targets (libFuzzer comes with clang's runtime)

@@ -10,10 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-FlyingGold* FlyingGold::Current() {
-    engine::World* w = engine::World::current();
-    if (!w) return nullptr;
-    engine::GameObject* o = w->find(OBJECT_NAME);
+FlyingGold* FlyingGold::Find(const engine::World& world) {
+    engine::GameObject* o = world.find(OBJECT_NAME);
     return o ? o->getComponent<FlyingGold>() : nullptr;
 }
 

@@ -22,6 +22,7 @@
 
 namespace engine {
 class GameObject;
+class World;
 }
 
 class FlyingGold : public engine::Component {
@@ -43,8 +44,8 @@ public:
     static constexpr const char* TARGET_OBJECT = "ButtonShop";
     static constexpr const char* TARGET_CHILD = "GoldImage";
 
-    // The component on "FlyingGold" in the current world, or nullptr.
-    static FlyingGold* Current();
+    // The component on "FlyingGold" in the world, or nullptr.
+    static FlyingGold* Find(const engine::World& world);
 
     // The coin template (set on the scene object).
     std::string coinTemplate = "Coin";

@@ -35,7 +35,7 @@ std::string GoldCounter::Format(long long v) {
 }
 
 FlyingGold* GoldCounter::flyingGold() {
-    if (!_flyingGold) _flyingGold = FlyingGold::Current();
+    if (!_flyingGold) _flyingGold = FlyingGold::Find(world());
     FlyingGold* fg = _flyingGold.get();
     if (fg && !_listening) {
         fg->OnCoinLanded.on(Pellix::EventBus<int>::Cb(this, &GoldCounter::onLanded));

@@ -17,7 +17,7 @@ void PopupButton::start() { bind(); }
 
 void PopupButton::onClicked() {
     Audio::Events::Play(Audio::Event::BUTTON_DOWN);
-    PopupManager* pm = PopupManager::Current();
+    PopupManager* pm = PopupManager::Find(world());
     if (!pm) throw std::logic_error("PopupButton '" + gameObject().name() + "': no PopupManager on \"PopupsCanvas\"");
     _last = pm->CreatePopup(popupTemplate);
     // The tutorial hears of the press ("onButtonPressed" with this object's

@@ -8,24 +8,9 @@
 
 #include <stdexcept>
 
-namespace {
-engine::Ref<PopupManager>& cached() {
-    static engine::Ref<PopupManager> ref;
-    return ref;
-}
-} // namespace
-
 PopupManager* PopupManager::Find(const engine::World& world) {
     engine::GameObject* o = world.find(OBJECT_NAME);
     return o ? o->getComponent<PopupManager>() : nullptr;
-}
-
-PopupManager* PopupManager::Current() {
-    auto& ref = cached();
-    if (PopupManager* pm = ref.get(); pm && !pm->destroyed() && &pm->world() == engine::World::current()) return pm;
-    engine::World* world = engine::World::current();
-    ref = world ? Find(*world) : nullptr;
-    return ref.get();
 }
 
 void PopupManager::awake() {

@@ -4,9 +4,9 @@
 // templates on its canvas, counts the popups that exist, and owns the way to
 // the toast queue.
 //
-//   PopupManager::Current()->ShowConfirmCancelPopup({.title = "Quit", .body = "Leave the game?",
+//   PopupManager::Find(world())->ShowConfirmCancelPopup({.title = "Quit", .body = "Leave the game?",
 //                                                    .onConfirm = [] { ... }});
-//   PopupManager::Current()->GetToastMgr()->ShowToast("NOTE pays 10 gold", "Bonus word!");
+//   PopupManager::Find(world())->GetToastMgr()->ShowToast("NOTE pays 10 gold", "Bonus word!");
 //
 // Popups whose content is not part of the game yet (store, daily reward,
 // sale, membership offer, rate the game, social connect, rewarded video, ad
@@ -33,9 +33,7 @@ public:
     static constexpr double POPUP_REFRESH_TIME_SECONDS = 14400.0;
     static constexpr const char* OBJECT_NAME = "PopupsCanvas";
 
-    // The manager on "PopupsCanvas" in the current world; looked up again
-    // whenever the cached one is gone. nullptr when there is none.
-    static PopupManager* Current();
+    // The manager on "PopupsCanvas" in the world, or nullptr.
     static PopupManager* Find(const engine::World& world);
 
     // The template of the confirm/cancel popup (set on the scene object).

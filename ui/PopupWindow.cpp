@@ -17,7 +17,7 @@ void PopupWindow::start() { _close.bind(closeButton.get(), [this] { closePopup()
 
 void PopupWindow::Initialize(engine::Canvas* parentCanvas) {
     if (!_counted) {
-        _manager = PopupManager::Current();
+        _manager = PopupManager::Find(world());
         if (auto* pm = _manager.get()) pm->PopupCount += 1;
         _counted = true;
     }

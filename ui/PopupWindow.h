@@ -2,7 +2,7 @@
 // PopupWindow — the base of every modal window of the game. A popup is a copy
 // of a template placed on the popup canvas ("PopupsCanvas") by PopupManager.
 //
-//   auto* popup = PopupManager::Current()->CreatePopup("SettingsPopup");
+//   auto* popup = PopupManager::Find(world())->CreatePopup("SettingsPopup");
 //   ...
 //   popup->closePopup();   // plays the "PoppingOut" animation, then destroys it
 //

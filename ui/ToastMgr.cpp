@@ -22,7 +22,7 @@ void ToastMgr::start() {
         if (ToastMgr* m = self.get()) m->DismissToast();
     };
     _toast = toast;
-    PopupManager* pm = PopupManager::Current();
+    PopupManager* pm = PopupManager::Find(world());
     toast->Initialize(pm ? pm->PopupCanvas() : nullptr);
     reset();
 }

@@ -48,6 +48,8 @@ public:
     void ApplySettings();
 
     // The root Events::Play reaches: the one initialised last, while it lives.
+    // A global because Events::Play is the class-wide entry point of all the
+    // game's sounds.
     static Main* Current();
 
     engine::AudioDevice& Device() const { return *_device; }

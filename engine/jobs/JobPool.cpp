@@ -70,11 +70,6 @@ JobPool::~JobPool() {
     for (auto& t : _impl->workers) t.join();
 }
 
-JobPool& JobPool::shared() {
-    static JobPool pool;
-    return pool;
-}
-
 void JobPool::enqueue(std::shared_ptr<detail::JobSlot> slot) {
     {
         std::lock_guard lk(_impl->m);

@@ -11,7 +11,8 @@
 //         std::string bytes; bool success = false;       // outputs
 //         void execute() override { ... }
 //     };
-//     auto h = engine::JobPool::shared().schedule(std::make_unique<ReadBlock>(...));
+//     engine::JobPool pool;                               // owned by whoever runs jobs
+//     auto h = pool.schedule(std::make_unique<ReadBlock>(...));
 //     ...
 //     if (h.isCompleted()) { ReadBlock& r = h.complete(); ...; h.release(); }
 //
@@ -152,9 +153,6 @@ public:
     ~JobPool();
     JobPool(const JobPool&) = delete;
     JobPool& operator=(const JobPool&) = delete;
-
-    // The game's pool, made on first use.
-    static JobPool& shared();
 
     template <class J>
     [[nodiscard]] JobHandle<J> schedule(std::unique_ptr<J> job) {

@@ -4,8 +4,10 @@
 // One worker thread per client runs libcurl's multi interface (and reads the
 // files); results come back on the main thread when the client's frame
 // service runs (FrameServices::pumpAll(), once per frame). Requests never send
-// "Expect: 100-continue". The game uses WebClient::shared(); tests may make
-// their own clients.
+// "Expect: 100-continue". The game uses WebClient::shared(): one curl worker
+// for the process, kept as a global because its callers (content/'s loading
+// tasks) sit below the scene and have no engine to ask; tests may make their
+// own clients.
 //
 // Callback style:
 //     auto h = engine::WebClient::shared().send(engine::WebRequest::get(url),

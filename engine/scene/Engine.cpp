@@ -20,12 +20,6 @@
 namespace engine {
 
 namespace {
-Engine* g_engine = nullptr;
-} // namespace
-
-Engine* Engine::current() { return g_engine; }
-
-namespace {
 // An OpenGL renderer whose driver rasterises on the CPU (Mesa's llvmpipe,
 // softpipe or swrast).
 bool rasterisesOnCpu(SDL_Renderer* r) {
@@ -60,17 +54,14 @@ Engine::Engine(EngineOptions options) : _options(std::move(options)) {
         if (_videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         throw;
     }
-    _world = std::make_unique<World>();
+    _world = std::make_unique<World>(this);
     updateScreen();
-    _previous = g_engine;
-    g_engine = this;
 }
 
 Engine::~Engine() {
     _world.reset();  // components go before the textures they drew with
     destroyTarget();
     if (_videoInit) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    if (g_engine == this) g_engine = _previous;
 }
 
 void Engine::createTarget(int w, int h) {

@@ -45,9 +45,6 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine in use (the most recent one alive), or nullptr.
-    static Engine* current();
-
     World& world() { return *_world; }
     Input& input() { return _input; }
     EventSystem& events() { return _events; }
@@ -115,7 +112,6 @@ private:
     long long _finger = -1;
     float _insets[4] = {0, 0, 0, 0};
     unsigned long long _frames = 0;
-    Engine* _previous = nullptr;
 };
 
 } // namespace engine

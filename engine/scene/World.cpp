@@ -31,7 +31,7 @@ std::vector<std::string_view> splitPath(std::string_view p) {
 }
 } // namespace
 
-World::World() {
+World::World(Engine* engine) : _engine(engine) {
     _sceneHolder.reset(new GameObject(*this, ""));
     _persistHolder.reset(new GameObject(*this, ""));
     for (auto* h : {_sceneHolder.get(), _persistHolder.get()}) {

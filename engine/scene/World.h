@@ -4,9 +4,11 @@
 // per-frame update of components and the layout pass.
 //
 // The Engine owns one World and drives it; tests may also make a World of
-// their own without a window. World::current() is the world in use (the most
-// recently made one that still exists), for game code that looks objects up
-// by name the way the game's scripts do.
+// their own without a window. Components reach their world (world()) and
+// through it the engine that drives it (input, quitting). World::current() is
+// the world in use (the most recently made one that still exists), kept only
+// for the class-wide entry points that are handed no object: the
+// application's start-up hook and Singleton<T>::Instance().
 
 #include "engine/scene/DrawList.h"
 #include "engine/scene/GameObject.h"
@@ -21,18 +23,23 @@
 
 namespace engine {
 
+class Engine;
 class Template;
 class Tweener;
 class LayoutLibrary;
 
 class World {
 public:
-    World();
+    // `engine`: the engine that drives this world (nullptr: none, as in tests
+    // that step a world by hand).
+    explicit World(Engine* engine = nullptr);
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
     static World* current();
+    // The engine that drives this world, or nullptr.
+    Engine* engine() const { return _engine; }
 
     // --- objects ---
     // A new object under `parent`, or a root of the current scene.
@@ -116,6 +123,7 @@ private:
     void layoutNode(GameObject* o, const Rect& parentRect, const Affine& parentWorld, DrawList::State st);
     GameObject* findBySegments(const GameObject* holder, const std::vector<std::string_view>& seg) const;
 
+    Engine* _engine = nullptr;
     std::unique_ptr<GameObject> _sceneHolder;
     std::unique_ptr<GameObject> _persistHolder;
     std::vector<Ref<GameObject>> _pendingObjects;

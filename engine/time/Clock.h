@@ -1,7 +1,9 @@
 #pragma once
 // The engine's time sources. Everything that asks "what time is it" goes
 // through Clock::current(), so tests can install a ManualClock and move time
-// with a call instead of waiting.
+// with a call instead of waiting. It is process-wide because the account,
+// telemetry (also on its worker threads) and core read it, none of which is
+// handed the engine.
 
 namespace engine {
 

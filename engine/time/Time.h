@@ -1,5 +1,7 @@
 #pragma once
-// Frame time, as the main loop sets it once per frame.
+// Frame time, as the main loop sets it once per frame. Process-wide: there is
+// one main loop, and the stepwise tasks and the audio device, which sit below
+// the scene, read it as well as the components.
 
 namespace engine {
 

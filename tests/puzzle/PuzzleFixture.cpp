@@ -70,12 +70,13 @@ PuzzleGame::PuzzleGame(GameOptions o) {
     dopt.renderEveryFrame = o.renderEveryFrame;
     driver = std::make_unique<engine::testing::Driver>(dopt);
     driver->setApp(this);
+    screens = std::make_unique<ScreenFlow>(world(), progression, account);
+    levels.SetScreens(screens.get());
 
     auto defaults = o.accountDefaults;
     account.Init([defaults] { return defaults; }, false);
     account._markResolved();
 
-    levels.SetScreens(&screens);
     levels.BeginPlaylistsLoad();
     levels.LoadPlaylistText("Campaign", LevelMgr::CAMPAIGN_FILE,
                             o.campaign.empty() ? Packaged(LevelMgr::CAMPAIGN_FILE) : o.campaign, false, std::nullopt);

@@ -92,7 +92,7 @@ public:
     LevelMgr levels;
     WordListMgr words;
     PlayerProgression progression;
-    ScreenFlow screens{progression, account};
+    std::unique_ptr<ScreenFlow> screens;
     Pellix::EventBus<std::string> update;
     std::vector<std::pair<Audio::Event, Pellix::Audio::EventParams>> sounds;
     std::unique_ptr<engine::testing::Driver> driver;

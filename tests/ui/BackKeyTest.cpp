@@ -19,8 +19,7 @@ class BackKey : public GameScreens {
 protected:
     void SetUp() override {
         GameScreens::SetUp();
-        savedTutorial = BackButtonMgr::CloseTutorial();
-        BackButtonMgr::CloseTutorial() = [this] { ++tutorialCloses; };
+        mgr().closeTutorial = [this] { ++tutorialCloses; };
         tutorial = world().create("Tutorial");
         tutorial->addComponent<engine::Canvas>();
         tutorial->addComponent<engine::CanvasGroup>();
@@ -39,11 +38,6 @@ protected:
             Pellix::EventBus<std::nullptr_t>::Cb(this, &kHomeTag, [this](const std::nullptr_t&) { ++homePresses; }));
         d().frame();
     }
-    void TearDown() override {
-        BackButtonMgr::CloseTutorial() = savedTutorial;
-        GameScreens::TearDown();
-    }
-
     // Shown and taking touches, or faded out and letting them through.
     static void setTakesInput(engine::GameObject* o, bool on) {
         auto& g = o->requireComponent<engine::CanvasGroup>();
@@ -54,7 +48,6 @@ protected:
     BackButtonMgr& mgr() { return d().object("PopupsCanvas").requireComponent<BackButtonMgr>(); }
 
     static constexpr char kPlayTag = 0, kHomeTag = 0;
-    std::function<void()> savedTutorial;
     engine::GameObject *tutorial, *title, *puzzle, *results;
     int tutorialCloses = 0, playPresses = 0, homePresses = 0;
 };

@@ -41,7 +41,7 @@ protected:
         gold().Seed(7);
         gold().OnCoinsSpawned.on(Pellix::EventBus<int>::Cb(this, &spawnedTag, [this](const int& n) { spawned.push_back(n); }));
     }
-    FlyingGold& gold() { return *FlyingGold::Current(); }
+    FlyingGold& gold() { return *FlyingGold::Find(world()); }
     std::vector<engine::GameObject*> coins() {
         std::vector<engine::GameObject*> out;
         for (auto& c : d().object("FlyingGold").children())

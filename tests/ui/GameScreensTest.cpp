@@ -47,7 +47,7 @@ TEST_F(GameScreens, CoinsFlyToTheShownScreensGoldCounter) {
     const std::string text = kTitleHeader + "ButtonShop/GoldText";
     EXPECT_EQ(d().text(text), "300");
     account().SetValue("funds.gold", 320, nullptr);
-    FlyingGold::Current()->SpawnCoins(20, FlyingGold::Vec3{270, 700, 0});
+    FlyingGold::Find(world())->SpawnCoins(20, FlyingGold::Vec3{270, 700, 0});
     d().frame();
     engine::Vec2 target = d().object(kTitleHeader + "ButtonShop/GoldImage").rect().worldPosition();
     for (auto& c : d().object("FlyingGold").children()) {

@@ -108,7 +108,7 @@ protected:
     engine::testing::Driver& d() { return *driver; }
     engine::World& world() { return driver->world(); }
     PopupManager& pm() {
-        PopupManager* p = PopupManager::Current();
+        PopupManager* p = PopupManager::Find(world());
         if (!p) throw std::runtime_error("no PopupManager");
         return *p;
     }
