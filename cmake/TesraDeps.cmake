@@ -15,7 +15,7 @@ find_package(nlohmann_json 3 REQUIRED)
 find_package(OpenSSL REQUIRED)
 find_package(CLI11 2 REQUIRED)  # the game's command line
 
-if(TESRA_TESTS)
+if(TESRA_TESTS OR TESRA_BENCH)  # the puzzle benchmark drives the game with the test driver
   find_package(GTest REQUIRED)
 endif()
 if(TESRA_BENCH)

@@ -6,6 +6,7 @@
 
 #include "engine/scene/RectTransform.h"
 #include "engine/scene/ui/Contrast.h"
+#include "tests/support/TextContrast.h"
 #include "engine/scene/ui/Text.h"
 #include "engine/scene/anim/ParticleEmitter.h"
 #include "engine/scene/ui/CanvasGroup.h"
@@ -27,63 +28,12 @@ const std::string kPlay = "Puzzle/ImageSafeScreen/PanelPlayArea/";
 const std::string kResults = "Puzzle/ImageSafeScreen/PanelResultsArea/Body/";
 const std::string kTitle = "TitleScreen/ImageSafeScreen/GameLayout/";
 
-struct Shot {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    engine::Color at(int x, int y) const {
-        uint32_t v = px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-        auto unit = [](uint32_t b) { return static_cast<float>(b & 255) / 255.f; };
-        return {unit(v >> 16), unit(v >> 8), unit(v), 1};
-    }
-};
-
-Shot capture(PuzzleGame& g) {
-    SDL_Surface* s = g.d().engine().capture();
-    Shot out;
-    out.w = s->w;
-    out.h = s->h;
-    out.px.resize(static_cast<size_t>(s->w) * static_cast<size_t>(s->h));
-    for (int y = 0; y < s->h; ++y)
-        std::copy_n(reinterpret_cast<const uint32_t*>(static_cast<const char*>(s->pixels) + y * s->pitch), s->w,
-                    out.px.begin() + static_cast<ptrdiff_t>(y) * s->w);
-    SDL_FreeSurface(s);
-    return out;
-}
-
-// The contrast of a text against what lies behind its letters: the screen is
-// drawn with and without the text, the pixels that change are its letters,
-// and the ratio is taken between the text's colour and the picture behind
-// each of them. Returns the 10th percentile (a few pixels of a bright sparkle
-// behind an outline do not decide it; a pale stripe behind a word does).
-float textContrast(PuzzleGame& g, const std::string& path) {
-    engine::GameObject& o = g.d().object(path);
-    auto* t = o.getComponent<engine::Text>();
-    if (!t) t = o.getComponentInChildren<engine::Text>(true);
-    if (!t) throw std::runtime_error(path + " has no text");
-    Shot with = capture(g);
-    t->setEnabled(false);
-    Shot without = capture(g);
-    t->setEnabled(true);
-    engine::Rect r = t->gameObject().rect().worldBounds();
-    engine::Color ink = t->color().withAlpha(1);
-    std::vector<float> ratios;
-    int x0 = std::max(0, static_cast<int>(r.x)), y0 = std::max(0, static_cast<int>(r.y));
-    int x1 = std::min(with.w, static_cast<int>(r.x + r.w) + 1), y1 = std::min(with.h, static_cast<int>(r.y + r.h) + 1);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            engine::Color a = with.at(x, y), b = without.at(x, y);
-            // Letter pixels: close to the text's colour where the text alone changed them.
-            float changed = std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
-            float offInk = std::fabs(a.r - ink.r) + std::fabs(a.g - ink.g) + std::fabs(a.b - ink.b);
-            if (changed > 0.2f && offInk < 0.3f) ratios.push_back(engine::contrastRatio(ink, b));
-        }
-    if (ratios.size() < 8) throw std::runtime_error(path + ": its letters were not found on the screen");
-    std::sort(ratios.begin(), ratios.end());
-    return ratios[ratios.size() / 10];
-}
+using engine::testing::capture;
+using engine::testing::Shot;
+using engine::testing::textContrast;
 
 void expectLegible(PuzzleGame& g, const std::string& path, const std::string& where) {
-    float c = textContrast(g, path);
+    float c = textContrast(g.d(), path);
     std::printf("contrast %-10s %5.2f  %s\n", where.c_str(), c, path.c_str());
     EXPECT_GE(c, 4.5f) << path << " at " << where;
 }
@@ -125,7 +75,7 @@ TEST(Look, ALandscapeWindowShowsThePortraitColumnOverACoveringBackground) {
     // lets the sky through.
     g.d().world().updateLayout();
     engine::Rect card = g.d().object(kTitle + "Body/ButtonLayout/Info").rect().worldBounds();
-    Shot title = capture(g);
+    Shot title = capture(g.d());
     const int cx = static_cast<int>(card.x + card.h * 0.5f);
     int pale = 0;
     for (int y = static_cast<int>(card.y + card.h * 0.15f); y < static_cast<int>(card.y + card.h * 0.85f); ++y)
@@ -151,7 +101,7 @@ TEST(Look, ALandscapeWindowShowsThePortraitColumnOverACoveringBackground) {
     // The background covers the window: no pixel of the bare window shows at
     // the corners or along the seams of the scenery, and the scenery runs on
     // across the seams.
-    Shot s = capture(g);
+    Shot s = capture(g.d());
     const engine::Color bare{0, 0, 0, 1};
     auto isBare = [&](int x, int y) { return s.at(x, y) == bare; };
     for (auto [x, y] : {std::pair{0, 0}, {1279, 0}, {0, 719}, {1279, 719}}) EXPECT_FALSE(isBare(x, y)) << x << "," << y;

@@ -10,6 +10,10 @@
 #include "ui/ConfirmCancelPopup.h"
 #include "tests/support/Artefacts.h"
 #include "ui/FlyingGold.h"
+#include "tests/support/TextContrast.h"
+
+#include <cstdio>
+#include <functional>
 
 namespace uitest {
 namespace {
@@ -77,6 +81,43 @@ TEST_F(Shots, SettingsPopup) {
     d().seconds(0.5);
     shot("settings");
     EXPECT_TRUE(near(d().pixelAt({540, 1150}), {1.0f, 0.96f, 0.88f}));
+}
+
+// Every text shown on a popup stands out from what is behind it (4.5:1).
+TEST_F(Shots, PopupTextsStandOut) {
+    auto checkAll = [&](const std::string& root) {
+        int measured = 0;
+        std::function<void(engine::GameObject&)> walk = [&](engine::GameObject& o) {
+            if (!o.activeInHierarchy()) return;
+            if (auto* t = o.getComponent<engine::Text>(); t && t->enabled() && !t->text().empty()) {
+                float c = engine::testing::textContrast(d(), o.path());
+                std::printf("contrast %5.2f  %s\n", c, o.path().c_str());
+                EXPECT_GE(c, 4.5f) << o.path();
+                ++measured;
+            }
+            for (auto& c : o.children()) walk(*c);
+        };
+        walk(d().object(root));
+        EXPECT_GE(measured, 2) << root;
+    };
+    pm().CreatePopup("SettingsPopup");
+    d().seconds(0.6);
+    checkAll("PopupsCanvas/SettingsPopup");
+    d().back();
+    d().seconds(0.5);
+    ConfirmCancelPopup::Config cfg;
+    cfg.title = "Leave Tesra?";
+    cfg.body = "Your progress is saved.";
+    cfg.confirm = "Quit";
+    cfg.cancel = "Stay";
+    pm().ShowConfirmCancelPopup(cfg);
+    d().seconds(0.6);
+    checkAll("PopupsCanvas/ConfirmCancelPopup");
+    d().back();
+    d().seconds(0.5);
+    toasts().ShowToast("NOTE pays 10 gold", "Bonus word!");
+    d().seconds(0.7);
+    checkAll("PopupsCanvas/Toast");
 }
 
 } // namespace

@@ -86,7 +86,7 @@ public:
                 if (_used.count(sig)) continue;
                 const int failed = _failedAt[static_cast<size_t>(seedIdx)];
                 if (pass == 0 && failed && failed <= plan.target) continue;
-                const std::vector<Candidate>& cached = candidates(seedIdx, plan.boardTier);
+                const std::vector<Candidate>& cached = candidates(pool, p, plan.boardTier);
                 if (static_cast<int>(cached.size()) < need) continue;
                 std::vector<Candidate> cands = cached;
                 BuildRequest req;
@@ -120,10 +120,24 @@ public:
     }
 
 private:
-    // The board words a letter set offers, with their preferences.
-    const std::vector<Candidate>& candidates(int seedIdx, int boardTier) {
-        auto& slot = _candidates[{seedIdx, boardTier}];
-        if (!slot.computed) fill(slot, seedIdx, boardTier);
+    // The board words the letter set at position p of the pool offers, with
+    // their preferences. Most letter sets are passed over for too few words,
+    // so the next ones the scan will ask for are computed with it, on the
+    // workers.
+    const std::vector<Candidate>& candidates(SeedPool& pool, size_t p, int boardTier) {
+        constexpr size_t kBatch = 64;
+        auto& slot = _candidates[{pool._order[p], boardTier}];
+        if (!slot.computed) {
+            std::vector<std::pair<int, CandidateList*>> batch{{pool._order[p], &slot}};
+            for (size_t q = p + 1; q < pool._order.size() && batch.size() < kBatch; ++q) {
+                if (_used.count(pool._signature[q])) continue;
+                auto& next = _candidates[{pool._order[q], boardTier}];
+                if (!next.computed) batch.push_back({pool._order[q], &next});
+            }
+            _pool.ForEach(static_cast<int>(batch.size()), [&](int i) {
+                fill(*batch[static_cast<size_t>(i)].second, batch[static_cast<size_t>(i)].first, boardTier);
+            });
+        }
         return slot.list;
     }
 

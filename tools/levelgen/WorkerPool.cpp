@@ -52,15 +52,20 @@ void WorkerPool::ForEach(int n, const std::function<void(int)>& fn) {
         for (int i = 0; i < n; ++i) fn(i);
         return;
     }
+    constexpr int kMaxCount = 0xfffff;
+    if (n > kMaxCount) {
+        for (int base = 0; base < n; base += kMaxCount)
+            ForEach(std::min(kMaxCount, n - base), [&](int i) { fn(base + i); });
+        return;
+    }
     uint32_t round;
     bool sleepers;
     {
         std::lock_guard lock(_mutex);
         _fn = &fn;
-        _count.store(n);
         _left.store(n);
-        round = ++_round;
-        _claim.store(uint64_t{round} << 32); // publishes the round: index 0 is next
+        round = ++_round & kRoundMask;
+        _claim.store(pack(round, static_cast<uint32_t>(n), 0)); // publishes the round
         sleepers = _sleepers > 0;
     }
     if (sleepers) _wake.notify_all();
@@ -73,16 +78,16 @@ void WorkerPool::ForEach(int n, const std::function<void(int)>& fn) {
 }
 
 // Runs indexes of `round` until none is left. An index is claimed together
-// with its round, so a worker that is late for a round never takes an index
-// of the next one.
+// with its round and the round's size, all in one word, so a worker that is
+// late for a round never takes an index of the next one, nor one past its end.
 void WorkerPool::_drain(uint32_t round) {
     int done = 0;
     for (;;) {
         uint64_t c = _claim.load();
         int i = -1;
-        while (static_cast<uint32_t>(c >> 32) == round && static_cast<int>(c & 0xffffffffu) < _count.load()) {
+        while (roundOf(c) == round && indexOf(c) < countOf(c)) {
             if (_claim.compare_exchange_weak(c, c + 1)) {
-                i = static_cast<int>(c & 0xffffffffu);
+                i = static_cast<int>(indexOf(c));
                 break;
             }
         }
@@ -98,12 +103,12 @@ void WorkerPool::_drain(uint32_t round) {
 
 void WorkerPool::_work() {
     uint32_t seen = 0;
-    auto published = [&] { return static_cast<uint32_t>(_claim.load() >> 32); };
+    auto published = [&] { return roundOf(_claim.load()); };
     for (;;) {
         if (!spinUntil([&] { return published() != seen || _stopping.load(); })) {
             std::unique_lock lock(_mutex);
             ++_sleepers;
-            _wake.wait(lock, [&] { return _stop || _round != seen; });
+            _wake.wait(lock, [&] { return _stop || (_round & kRoundMask) != seen; });
             --_sleepers;
         }
         if (_stopping.load()) return;

@@ -33,11 +33,17 @@ private:
     std::vector<std::thread> _workers;
     std::mutex _mutex;
     std::condition_variable _wake, _finished;
-    // A round runs fn for indexes [0, _count). _claim holds the round (high
-    // half) and the next index to take (low half); _left counts the calls not
-    // finished. _fn and _count are set before a round is published in _claim.
+    // A round runs fn for indexes [0, count). _claim holds the round (24
+    // bits), its count and the next index to take (20 bits each); _left
+    // counts the calls not finished. _fn is set before a round is published.
+    static constexpr uint32_t kRoundMask = (1u << 24) - 1;
+    static constexpr uint64_t pack(uint32_t round, uint32_t count, uint32_t index) {
+        return uint64_t{round} << 40 | uint64_t{count} << 20 | index;
+    }
+    static constexpr uint32_t roundOf(uint64_t c) { return static_cast<uint32_t>(c >> 40); }
+    static constexpr uint32_t countOf(uint64_t c) { return static_cast<uint32_t>(c >> 20) & 0xfffffu; }
+    static constexpr uint32_t indexOf(uint64_t c) { return static_cast<uint32_t>(c) & 0xfffffu; }
     const std::function<void(int)>* _fn = nullptr;
-    std::atomic<int> _count{0};
     std::atomic<uint64_t> _claim{0};
     std::atomic<int> _left{0};
     uint32_t _round = 0;  // the last round published (under _mutex)
