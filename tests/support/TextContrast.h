@@ -27,7 +27,8 @@ struct Shot {
     std::vector<uint32_t> px;
     Color at(int x, int y) const {
         uint32_t v = px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-        return {((v >> 16) & 255) / 255.f, ((v >> 8) & 255) / 255.f, (v & 255) / 255.f, 1};
+        auto unit = [](uint32_t b) { return static_cast<float>(b & 255) / 255.f; };
+        return {unit(v >> 16), unit(v >> 8), unit(v), 1};
     }
 };
 
