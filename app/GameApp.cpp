@@ -98,7 +98,10 @@ void GameApp::InstallServices() {
     services.clientVersion = CLIENT_VERSION();
     PuzzleServices::Install(std::move(services));
 
-    UiServices::Install({&Account(), CLIENT_VERSION()});
+    UiServices::Install({&Account(), CLIENT_VERSION(), [this] {
+                             Account().Init(DefaultAccount, true);
+                             LevelMgr.LoadTitleScreen();
+                         }});
 }
 
 namespace {
@@ -133,17 +136,15 @@ void GameApp::InitAccount() {
     _accountEvents = std::make_unique<Tesra::AccountEvents>(
         Account(), [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); });
     _accountEvents->WatchAccount();
-    // A new player's document (the store adds the identifiers and the birth
-    // time); every other key is absent until some part of the game writes it.
-    Account().Init(
-        [] {
-            return std::vector<std::pair<std::string, Pellix::Value>>{
-                {"funds.gold", Pellix::Value(210)},
-                {"funds.brainpower", Pellix::Value(0)},
-                {"progression.level", Pellix::Value(0)},
-                {"settings.music", Pellix::Value(1)},
-                {"settings.sound", Pellix::Value(1)},
-            };
-        },
-        false);
+    Account().Init(DefaultAccount, false);
+}
+
+std::vector<std::pair<std::string, Pellix::Value>> GameApp::DefaultAccount() {
+    return {
+        {"funds.gold", Pellix::Value(210)},
+        {"funds.brainpower", Pellix::Value(0)},
+        {"progression.level", Pellix::Value(0)},
+        {"settings.music", Pellix::Value(1)},
+        {"settings.sound", Pellix::Value(1)},
+    };
 }

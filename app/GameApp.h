@@ -70,6 +70,9 @@ private:
     void InitAccount();
     void OnUpdate(const std::string&);
     void OnPuzzleLoad(const std::string& puzzleType);
+    // A new player's document (the store adds the identifiers and the birth
+    // time); every other key is absent until some part of the game writes it.
+    static std::vector<std::pair<std::string, Pellix::Value>> DefaultAccount();
 
     std::unique_ptr<Tesra::AccountEvents> _accountEvents;
     std::unique_ptr<engine::AudioDevice> _audioDevice;

@@ -12,7 +12,7 @@ PACKAGES=(
   # artwork
   librsvg2-dev libcairo2-dev
   # audio
-  libopenal-dev libopenal1 libasound2-dev libsndfile1-dev
+  libopenal-dev libopenal1 libasound2-dev libsndfile1-dev zip unzip
   # data, network, storage
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   # command line

@@ -8,6 +8,8 @@
 // Components read them through UiServices::Get(), which is nullptr while
 // none are installed (the UI then shows defaults and stores nothing).
 
+#include <functional>
+
 namespace Pellix {
 class AccountManager;
 }
@@ -15,6 +17,9 @@ class AccountManager;
 struct UiServices {
     Pellix::AccountManager* account = nullptr;
     int clientVersion = 0;
+    // Starts a new account with the game's defaults and shows the title
+    // screen (after the old data was set aside); empty: not offered.
+    std::function<void()> startNewAccount{};
 
     static void Install(UiServices services);
     static void Uninstall();

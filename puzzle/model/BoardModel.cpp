@@ -279,7 +279,7 @@ int BoardModel::GetNextBonusWordIdx() {
 
 void BoardModel::PlaceDailyGem(DailySaveData& data) {
     if (_words.empty() || _cells.empty()) return;
-    if (data.bonusWordIdx < 0) {
+    if (data.bonusWordIdx == DailySaveData::GEM_NOT_PLACED) {
         std::uniform_int_distribution<int> pick(0, NumWords() - 1);
         data.bonusWordIdx = pick(_rng);
         Cell first = CellsOf(data.bonusWordIdx).front();
@@ -290,13 +290,20 @@ void BoardModel::PlaceDailyGem(DailySaveData& data) {
         }
     }
     // A restored gem word that is already uncovered hands the gem on.
-    while (!ToggleNextBonusTile(data.bonusWordIdx)) data.bonusWordIdx = GetNextBonusWordIdx();
+    MoveGemOn(data);
 }
 
 void BoardModel::CollectGem(DailySaveData& data) {
     _gem.reset();
     ++data.numCollected;
-    while (!ToggleNextBonusTile(data.bonusWordIdx)) data.bonusWordIdx = GetNextBonusWordIdx();
+    MoveGemOn(data);
+}
+
+void BoardModel::MoveGemOn(DailySaveData& data) {
+    while (!ToggleNextBonusTile(data.bonusWordIdx)) {
+        const int next = GetNextBonusWordIdx();
+        data.bonusWordIdx = next >= 0 ? next : DailySaveData::GEM_GONE;
+    }
 }
 
 std::string BoardModel::GetBonusWord() const {

@@ -164,6 +164,9 @@ public:
     // A gem was collected: counted, then it moves along its word, or to
     // another partly uncovered word, or leaves the board.
     void CollectGem(DailySaveData& data);
+    // The gem stays on its word while that word has a hidden letter, else
+    // moves to another half-uncovered word, else is gone.
+    void MoveGemOn(DailySaveData& data);
     // The gem word and its cells (std::bad_cast on a campaign board).
     std::string GetBonusWord() const;
     std::vector<Cell> GetBonusWordCells() const;

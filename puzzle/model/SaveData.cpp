@@ -105,10 +105,11 @@ void SaveData::SaveBonusWord(const std::string& word) { savedBonusWords.push_bac
 
 void DailySaveData::LoadExtraData(const std::vector<std::string>& extraParts) {
     numCollected = 0;
-    bonusWordIdx = -1;
+    bonusWordIdx = GEM_NOT_PLACED;
     if (extraParts.size() == PropertyKeys::COUNT) {
         numCollected = parseInt(extraParts[PropertyKeys::NUM_COLLECTED]).value_or(0);
-        bonusWordIdx = parseInt(extraParts[PropertyKeys::BONUS_WORD_IDX]).value_or(-1);
+        bonusWordIdx = parseInt(extraParts[PropertyKeys::BONUS_WORD_IDX]).value_or(GEM_NOT_PLACED);
+        if (bonusWordIdx < 0 && bonusWordIdx != GEM_GONE) bonusWordIdx = GEM_NOT_PLACED;
     }
 }
 

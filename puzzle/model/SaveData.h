@@ -66,8 +66,13 @@ public:
         enum { NUM_COLLECTED = 0, BONUS_WORD_IDX = 1, COUNT = 2 };
     };
 
+    // The gem's word; before the board's first set-up it has none yet, and
+    // once no word is left to carry it the gem is gone for the day (saved so:
+    // a reload must not place it again). Records from before "gone" existed
+    // saved it as "not placed yet".
+    static constexpr int GEM_NOT_PLACED = -1, GEM_GONE = -2;
     int numCollected = 0;
-    int bonusWordIdx = -1;
+    int bonusWordIdx = GEM_NOT_PLACED;
 
     std::string ProgressionKey() const override { return "progression.dailySnapshot"; }
     int numPropertyKeys() const override {

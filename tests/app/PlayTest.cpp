@@ -7,6 +7,7 @@
 #include "engine/time/Clock.h"
 #include "puzzle/BoardMgr.h"
 #include "puzzle/Tile.h"
+#include "ui/PrivacyPolicy.h"
 #include "app/BackButtonMgr.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,92 @@ TEST_F(Play, TheTargetTipsBannerLeavesWhenNoFurtherTapCanBePaid) {
     EXPECT_EQ(g->app().Account().GetValue<int>("funds.gold", 0), 10);
     EXPECT_EQ(board().mode(), BoardMgr::MODE::NORMAL);
     EXPECT_FALSE(g->d().active("TargetModePanel"));
+}
+
+} // namespace
+
+namespace {
+
+constexpr const char* kSettingsButton = "TitleScreen/ImageSafeScreen/GameLayout/Header/SettingsButton";
+constexpr const char* kLinks = "PopupsCanvas/SettingsPopup/Panel/Links/";
+constexpr const char* kConfirm = "PopupsCanvas/ConfirmCancelPopup/Panel/Buttons/ConfirmButton";
+constexpr const char* kCancel = "PopupsCanvas/ConfirmCancelPopup/Panel/Buttons/CancelButton";
+
+// XDG_DOWNLOAD_DIR pointed somewhere of the test's own while it lives.
+struct Downloads {
+    fs::path dir = freshDir("downloads");
+    Downloads() { ::setenv("XDG_DOWNLOAD_DIR", dir.c_str(), 1); }
+    ~Downloads() {
+        ::unsetenv("XDG_DOWNLOAD_DIR");
+        fs::remove_all(dir);
+    }
+};
+
+TEST_F(Play, SettingsShowThePrivacyPageAndTheBackKeyClosesIt) {
+    returningPlayer(20);
+    g->d().click(kSettingsButton);
+    g->d().seconds(0.5);
+    g->d().click(std::string(kLinks) + "PrivacyPolicy");
+    g->d().seconds(0.5);
+    ASSERT_TRUE(g->d().exists("PopupsCanvas/ConfirmCancelPopup"));
+    EXPECT_EQ(g->d().text("PopupsCanvas/ConfirmCancelPopup/Panel/Body"), PrivacyPolicy::Text());
+    EXPECT_NE(PrivacyPolicy::Text().find("data folder"), std::string::npos);
+    // One press per popup, topmost first, then the title's quit question.
+    g->d().back();
+    g->d().seconds(0.5);
+    EXPECT_FALSE(g->d().exists("PopupsCanvas/ConfirmCancelPopup"));
+    EXPECT_TRUE(g->d().exists("PopupsCanvas/SettingsPopup"));
+    g->d().back();
+    g->d().seconds(0.5);
+    EXPECT_FALSE(g->d().exists("PopupsCanvas/SettingsPopup"));
+}
+
+TEST_F(Play, ThePlayerCanExportTheirDataAndStartOverAfterAConfirmation) {
+    Downloads downloads;
+    returningPlayer(20);
+    const std::string oldId = g->app().Account().AccountID().value_or("");
+    const fs::path data = engine::Storage::dataDir();
+
+    g->d().click(kSettingsButton);
+    g->d().seconds(0.5);
+    g->d().click(std::string(kLinks) + "ManageMyData");
+    g->d().seconds(0.5);
+    g->d().click(kConfirm);  // Export
+    std::vector<fs::path> zips;
+    for (auto& e : fs::directory_iterator(downloads.dir)) zips.push_back(e.path());
+    ASSERT_EQ(zips.size(), 1u);
+    EXPECT_EQ(zips[0].extension(), ".zip");
+    const std::string listing = "unzip -Z1 " + zips[0].string() + " > " + (downloads.dir / "list.txt").string();
+    ASSERT_EQ(std::system(listing.c_str()), 0);
+    const std::string names = readAll(downloads.dir / "list.txt");
+    EXPECT_NE(names.find("Account"), std::string::npos) << names;
+    EXPECT_EQ(names.find("tesra.lock"), std::string::npos) << names;
+    EXPECT_EQ(g->app().Account().GetValue<int>("progression.level", -1), 20);
+
+    // Delete asks first; keeping changes nothing.
+    g->d().seconds(0.5);
+    g->d().click(std::string(kLinks) + "ManageMyData");
+    g->d().seconds(0.5);
+    g->d().click(kCancel);  // Delete...
+    g->d().seconds(0.5);
+    g->d().click(kCancel);  // ...Keep
+    g->d().seconds(0.5);
+    EXPECT_EQ(g->app().Account().GetValue<int>("progression.level", -1), 20);
+    EXPECT_FALSE(fs::exists(data / "SetAside"));
+
+    g->d().click(std::string(kLinks) + "ManageMyData");
+    g->d().seconds(0.5);
+    g->d().click(kCancel);  // Delete...
+    g->d().seconds(0.5);
+    g->d().click(kConfirm);  // ...Delete
+    g->d().seconds(1.0);
+    EXPECT_NE(g->app().Account().AccountID().value_or(""), oldId);
+    EXPECT_EQ(g->app().Account().GetValue<int>("progression.level", -1), 0);
+    EXPECT_EQ(g->app().Account().GetValue<int>("funds.gold", -1), 210);
+    ASSERT_TRUE(fs::exists(data / "SetAside"));
+    const fs::path aside = fs::directory_iterator(data / "SetAside")->path();
+    EXPECT_NE(readAll(aside / "Account").find(oldId), std::string::npos);
+    EXPECT_NE(readAll(data / "Account").find(g->app().Account().AccountID().value_or("?")), std::string::npos);
 }
 
 } // namespace

@@ -266,7 +266,7 @@ TEST(Board, TheGemLeavesTheBoardWhenNoWordIsPartlyUncovered) {
     b.GetTile(0, 1).Reveal(true);
     EXPECT_FALSE(b.GetTile(0, 1)._isBonus);
     EXPECT_EQ(data->numCollected, 1);
-    EXPECT_EQ(data->bonusWordIdx, -1) << "the gem is gone";
+    EXPECT_EQ(data->bonusWordIdx, DailySaveData::GEM_GONE);
     EXPECT_GE(g.soundCount(Audio::Event::GET_GEM), 1);
     EXPECT_THROW(
         {

@@ -100,3 +100,52 @@ TEST(SavedBoard, ADailyBoardThatDoesNotFitPlacesItsGemAfresh) {
     EXPECT_EQ(g.board().OpenTiles().size(), 4u);
     EXPECT_TRUE(g.board().FoundBonusWords().empty());
 }
+
+// Two words that share no tile: once the gem's word is found, no word is
+// partly uncovered and the gem is gone for the day, also after a reload.
+TEST(SavedBoard, AGoneDailyGemStaysGoneAndAnOldRecordStillPlacesOne) {
+    GameOptions o;
+    o.campaign = PlaylistJson({RegionJson("Meadow", {CatAceLevel()})});
+    o.daily = PlaylistJson({RegionJson("Days", {LevelJson("CATE", {{"CAT", 0, 0, 0}, {"TEA", 2, 0, 0}})})});
+    o.dictionary = "cat\ntea\n";
+    o.dataDir = FreshDataDir();
+    std::string gemWord, otherWord;
+    {
+        PuzzleGame g(o);
+        g.progression.Daily.OnStart();
+        g.levels.LoadPuzzle("Daily");
+        g.settle();
+        auto* data = dynamic_cast<DailySaveData*>(g.board().GetSaveData());
+        ASSERT_NE(data, nullptr);
+        gemWord = g.board().GetBonusWord();
+        otherWord = gemWord == "CAT" ? "TEA" : "CAT";
+        g.spell(gemWord);
+        g.settle();
+        EXPECT_EQ(data->numCollected, 1);
+        EXPECT_EQ(data->bonusWordIdx, DailySaveData::GEM_GONE);
+        EXPECT_FALSE(g.board().Completed());
+    }
+    PuzzleGame g(o);  // the game starts again the same day
+    g.progression.Daily.OnStart();
+    g.levels.LoadPuzzle("Daily");
+    g.settle();
+    auto* data = dynamic_cast<DailySaveData*>(g.board().GetSaveData());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->bonusWordIdx, DailySaveData::GEM_GONE);
+    EXPECT_EQ(data->numCollected, 1);
+    EXPECT_EQ(g.board().OpenTiles().size(), 3u) << "no letter of " << otherWord << " uncovered for free";
+    for (Tile* t : g.board().GetBonusWordTiles()) EXPECT_FALSE(t->_isBonus);
+
+    // A record saved before "gone" was told apart reads as "not placed yet".
+    std::string day = g.progression.Daily.LevelID();
+    g.set("progression.dailySnapshot", "53:" + day + "::TEA:0::0:-1");
+    g.levels.LoadPuzzle("Daily");
+    g.settle();
+    data = dynamic_cast<DailySaveData*>(g.board().GetSaveData());
+    ASSERT_NE(data, nullptr);
+    EXPECT_GE(data->bonusWordIdx, 0);
+    int gems = 0;
+    for (Tile* t : g.board().GetBonusWordTiles()) gems += t->_isBonus;
+    EXPECT_EQ(gems, 1);
+    fs::remove_all(*o.dataDir);
+}

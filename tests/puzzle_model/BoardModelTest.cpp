@@ -222,7 +222,7 @@ TEST(DailyGem, ItTravelsAlongItsWordThenToAPartlyUncoveredOneThenLeaves) {
     b.m.Complete({1, 1}, false);
     b.m.Reveal({2, 1});
     b.m.CollectGem(d);
-    EXPECT_EQ(d.bonusWordIdx, -1);
+    EXPECT_EQ(d.bonusWordIdx, DailySaveData::GEM_GONE);
     EXPECT_FALSE(b.m.Gem());
     EXPECT_EQ(d.numCollected, 3);
 }

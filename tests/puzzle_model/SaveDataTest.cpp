@@ -61,7 +61,13 @@ TEST(SavedBoard, AStoredBoardIsUsedOnlyForThisVersionAndLevel) {
     EXPECT_EQ(d.bonusWordIdx, 2);
     EXPECT_FALSE(d.LoadFromText("53:1/2/2026:0,0::0:", 53)) << "a campaign-length record";
     EXPECT_EQ(d.numCollected, 0);
-    EXPECT_EQ(d.bonusWordIdx, -1);
+    EXPECT_EQ(d.bonusWordIdx, DailySaveData::GEM_NOT_PLACED);
+    // A gem that is gone reads back as gone; any other negative as not placed.
+    for (auto [idx, want] : {std::pair{"-2", DailySaveData::GEM_GONE}, std::pair{"-1", DailySaveData::GEM_NOT_PLACED},
+                             std::pair{"-7", DailySaveData::GEM_NOT_PLACED}}) {
+        EXPECT_TRUE(d.LoadFromText(std::string("53:1/2/2026:0,0::0::1:") + idx, 53));
+        EXPECT_EQ(d.bonusWordIdx, want) << idx;
+    }
 }
 
 TEST(SavedBoard, EveryTileMustNameACellTheLevelHas) {
