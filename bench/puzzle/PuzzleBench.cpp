@@ -25,17 +25,23 @@ namespace {
 // more on a row of its own below the crossword: 16 words.
 std::string benchCampaign() {
     auto all = nlohmann::ordered_json::parse(Packaged("Campaign.playlist.json"));
+    auto rowsOf = [](const nlohmann::ordered_json& level) {
+        int rows = 0;
+        for (auto it = level["words"].begin(); it != level["words"].end(); ++it) {
+            int r = it.value()[0].get<int>(), dir = it.value()[2].get<int>();
+            int len = static_cast<int>(it.key().size());
+            rows = std::max(rows, dir == 1 ? r + len : r + 1);
+        }
+        return rows;
+    };
+    // Room for the extra row (a gap and the word) within the 12 rows a board may have.
     nlohmann::ordered_json best;
     for (auto& r : all)
         for (auto& l : r["levels"])
-            if (l["letters"].get<std::string>().size() == 7 && (best.is_null() || l["words"].size() > best["words"].size()))
+            if (l["letters"].get<std::string>().size() == 7 && rowsOf(l) <= 10 &&
+                (best.is_null() || l["words"].size() > best["words"].size()))
                 best = l;
-    int rows = 0;
-    for (auto it = best["words"].begin(); it != best["words"].end(); ++it) {
-        int r = it.value()[0].get<int>(), dir = it.value()[2].get<int>();
-        int len = static_cast<int>(it.key().size());
-        rows = std::max(rows, dir == 1 ? r + len : r + 1);
-    }
+    int rows = rowsOf(best);
     // A short word the wheel spells that the board does not have yet.
     std::string extra;
     std::string letters = best["letters"];
