@@ -1,8 +1,10 @@
 #include "app/GameApp.h"
 
+#include "app/ServerTransport.h"
 #include "app/Settings.h"
 #include "core/Convert.h"
 #include "core/Log.h"
+#include "engine/device/Device.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Time.h"
 #include "engine/scene/Engine.h"
@@ -12,6 +14,7 @@
 #include "puzzle/PuzzleServices.h"
 #include "ui/FlyingGold.h"
 #include "ui/PopupManager.h"
+#include "ui/ToastMgr.h"
 #include "ui/UiServices.h"
 
 namespace {
@@ -54,6 +57,7 @@ GameApp::~GameApp() {
     LevelMgr.SetScreens(nullptr);
     if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
     LevelMgr.OnPuzzleLoad.off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
+    _tesraAccount.reset();
     _audio.reset();
 }
 
@@ -96,10 +100,15 @@ void GameApp::InstallServices() {
     services.logStream = &LogStream();
     services.updateEvent = &updateEvent();
     services.clientVersion = CLIENT_VERSION();
+    services.awardGold = [this](int amount, const std::string& context, bool doubled) {
+        _tesraAccount->AwardGold(amount, context, doubled);
+    };
+    services.syncWithServer = [this] { _tesraAccount->SyncWithServer(false); };
+    services.issueReferralAward = [this] { issueReferralAward(); };
     PuzzleServices::Install(std::move(services));
 
     UiServices::Install({&Account(), CLIENT_VERSION(), [this] {
-                             Account().Init(DefaultAccount, true);
+                             Account().Init(&Pellix::TesraAccount::NewDocument, true);
                              LevelMgr.LoadTitleScreen();
                          }});
 }
@@ -131,20 +140,57 @@ bool GameApp::IsTitleScreenVisible() {
 void GameApp::InitAccount() {
     // Temporary files of writes that a crash interrupted.
     engine::AtomicFile::removeStaleTemporaries(engine::Storage::dataDir());
-    // The funds and progress records; watching before the document exists,
-    // they also hear the notification that follows its loading.
-    _accountEvents = std::make_unique<Tesra::AccountEvents>(
-        Account(), [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); });
-    _accountEvents->WatchAccount();
-    Account().Init(DefaultAccount, false);
+    Pellix::AccountManager::ServerSetup server;
+    server.endpoint = ServerHostname();
+    server.deviceId = engine::Device::deviceId();
+    server.platform = engine::Device::platformName();
+    server.clientVersion = CLIENT_VERSION();
+    server.advertisingId = engine::Device::advertisingId();
+    server.put = Tesra::ServerTransport::Put();
+    Account().SetServer(std::move(server));
+    _tesraAccount = std::make_unique<Pellix::TesraAccount>(Account());
+    _tesraAccount->Install(AccountServices());
+    _tesraAccount->InitAccountManager();
 }
 
-std::vector<std::pair<std::string, Pellix::Value>> GameApp::DefaultAccount() {
-    return {
-        {"funds.gold", Pellix::Value(210)},
-        {"funds.brainpower", Pellix::Value(0)},
-        {"progression.level", Pellix::Value(0)},
-        {"settings.music", Pellix::Value(1)},
-        {"settings.sound", Pellix::Value(1)},
+Pellix::TesraAccountServices GameApp::AccountServices() {
+    Pellix::TesraAccountServices s;
+    s.appResumedEvent = &appResumedEvent();
+    s.updateEvent = &updateEvent();
+    s.puzzleLoaded = &LevelMgr.OnPuzzleLoaded;
+    s.titleScreenLoaded = &LevelMgr.OnTitleScreenLoaded;
+    s.writeEvent = [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); };
+    s.flushLog = [this] { LogStream().Flush(); };
+    s.userSetting = [this](const std::string& key) {
+        const Pellix::Value* v = _userSettings ? _userSettings->doc().find(key) : nullptr;
+        return v && v->isBool() && v->asBool();
     };
+    s.isTitleScreenVisible = [this] { return IsTitleScreenVisible(); };
+    s.currentLevel = [this] { return Account().GetValue<int>("progression.level", 0); };
+    s.acceptFriendInvites = [this] { acceptFriendInvites(); };
+    s.issueReferralAward = [this] { issueReferralAward(); };
+    s.showToast = [this](const std::string& line1, const std::string& line2) {
+        if (auto* popups = PopupManager())
+            if (auto* toasts = popups->GetToastMgr()) toasts->ShowToast(line1, line2);
+    };
+    s.spawnCoins = [this](int count, std::optional<Pellix::TesraAccountServices::Position> from) {
+        if (auto* coins = FlyingGold()) {
+            std::optional<::FlyingGold::Vec3> start;
+            if (from) start = ::FlyingGold::Vec3{from->x, from->y, from->z};
+            coins->SpawnCoins(count, start);
+        }
+    };
+    return s;
+}
+
+void GameApp::acceptFriendInvites() {
+    // The friend channel lives on the realtime connection.
+    if (!IsOnline()) return;
+}
+
+void GameApp::issueReferralAward() {
+    if (!IsOnline() || Account().GetValue<bool>("meta.referralReward", false) ||
+        Account().GetValue<int>("progression.level", 0) <= 13)
+        return;
+    Pellix::Log::Debug("issueReferralAward");
 }
