@@ -11,7 +11,9 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/scene/ui/CanvasGroup.h"
+#include "puzzle/BoardMgr.h"
 #include "puzzle/PuzzleServices.h"
+#include "ui/AccountResolver.h"
 #include "ui/FlyingGold.h"
 #include "ui/PopupManager.h"
 #include "ui/ToastMgr.h"
@@ -107,10 +109,26 @@ void GameApp::InstallServices() {
     services.issueReferralAward = [this] { issueReferralAward(); };
     PuzzleServices::Install(std::move(services));
 
-    UiServices::Install({&Account(), CLIENT_VERSION(), [this] {
-                             Account().Init(&Pellix::TesraAccount::NewDocument, true);
-                             LevelMgr.LoadTitleScreen();
-                         }});
+    UiServices ui;
+    ui.account = &Account();
+    ui.clientVersion = CLIENT_VERSION();
+    ui.startNewAccount = [this] {
+        Account().Init(&Pellix::TesraAccount::NewDocument, true);
+        LevelMgr.LoadTitleScreen();
+    };
+    ui.tesraAccount = _tesraAccount.get();
+    ui.writeLog = [this](const std::string& message, const Pellix::Document& fields) {
+        LogStream().WriteLog(message, "clientLog", fields);
+    };
+    ui.writeEvent = [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); };
+    ui.flushLog = [this] { LogStream().Flush(); };
+    ui.isTitleScreenVisible = [this] { return IsTitleScreenVisible(); };
+    ui.leavePuzzleForTitle = [this] {
+        if (auto* board = world().find("Board"))
+            if (auto* b = board->getComponent<BoardMgr>()) b->ClearBoard();
+        LevelMgr.LoadTitleScreen();
+    };
+    UiServices::Install(std::move(ui));
 }
 
 namespace {
@@ -172,6 +190,9 @@ Pellix::TesraAccountServices GameApp::AccountServices() {
     s.showToast = [this](const std::string& line1, const std::string& line2) {
         if (auto* popups = PopupManager())
             if (auto* toasts = popups->GetToastMgr()) toasts->ShowToast(line1, line2);
+    };
+    s.openResolver = [this](int conflict, const std::string& cloudDeviceID, const Pellix::Dict* cloudProgress) {
+        AccountResolver::Create(world(), conflict, cloudDeviceID, cloudProgress);
     };
     s.spawnCoins = [this](int count, std::optional<Pellix::TesraAccountServices::Position> from) {
         if (auto* coins = FlyingGold()) {
