@@ -131,7 +131,7 @@ struct StreamServer::Impl {
                 const std::string intent = pay.is_object() ? pay.value("_int", "") : "";
                 if (cha == "_ses" && answerSession) {
                     nlohmann::json reply = {{"_cha", "_ses"},
-                                            {"_pay", {{"_int", "_ses"}, {"_ses", server.opt.sessionId}, {"_pay", nlohmann::json::object()}}}};
+                                            {"_pay", {{"_int", "_ses"}, {"_ses", server.opt.sessionId}, {"_pay", nlohmann::json::parse(server.opt.sessionPay)}}}};
                     write(reply.dump());
                 } else if (cha == "_hbt" && intent == "_pin" && answerPings) {
                     write(R"({"_cha":"_hbt","_pay":{"_int":"_pon"}})");

@@ -17,6 +17,7 @@ public:
         bool answerSession = true;    // reply to "_ses" requests with a session
         bool answerPings = true;      // reply to "_hbt" pings
         std::string sessionId = "S1";
+        std::string sessionPay = "{}";  // the resume data of the session reply (JSON)
     };
 
     StreamServer();
