@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "core/Convert.h"
 #include "core/Log.h"
+#include "net/Channels.h"
 #include "engine/device/Device.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Time.h"
@@ -20,6 +21,9 @@
 #include "ui/UiServices.h"
 
 namespace {
+// Names the account store's feed handler (one per application).
+const char kExtDataFeedTag = 0;
+
 std::unique_ptr<engine::AudioDevice> makeAudioDevice() {
     auto device = engine::AudioDevice::create(Tesra::Settings::current().headless);
     device->attachToFrameServices();
@@ -87,7 +91,10 @@ void GameApp::ContinueAfterFrameworkInit() {
     updateEvent().on(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
     // Every puzzle starts with the level intro.
     LevelMgr.OnPuzzleLoad.on(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
-    PostAccountLoadOneTimeInit([](bool) { Pellix::Log::Debug("GameApp initialization complete"); });
+    PostAccountLoadOneTimeInit([this](bool) {
+        Pellix::Log::Debug("GameApp initialization complete");
+        ServerData().resetFeeds();
+    });
 }
 
 void GameApp::InstallServices() {
@@ -166,10 +173,16 @@ void GameApp::InitAccount() {
     server.clientVersion = CLIENT_VERSION();
     server.advertisingId = engine::Device::advertisingId();
     server.put = Tesra::ServerTransport::Put();
+    server.openExtDataFeed = [this](const std::string& accountId) {
+        OpenExtDataFeed(accountId, Pellix::FeedDef::UpdateCallback(this, &kExtDataFeedTag, [this](const Pellix::FeedUpdateEvent& e) {
+            Account()._onExternalData(e.path, e.uid, e.intent, &e.data.doc());
+        }));
+    };
     Account().SetServer(std::move(server));
     _tesraAccount = std::make_unique<Pellix::TesraAccount>(Account());
     _tesraAccount->Install(AccountServices());
     _tesraAccount->InitAccountManager();
+    StartDravoStream();
 }
 
 Pellix::TesraAccountServices GameApp::AccountServices() {
@@ -206,8 +219,8 @@ Pellix::TesraAccountServices GameApp::AccountServices() {
 }
 
 void GameApp::acceptFriendInvites() {
-    // The friend channel lives on the realtime connection.
     if (!IsOnline()) return;
+    DravoStream()->channel<Pellix::FriendChannel>().acceptInvite();
 }
 
 void GameApp::issueReferralAward() {
@@ -215,4 +228,5 @@ void GameApp::issueReferralAward() {
         Account().GetValue<int>("progression.level", 0) <= 13)
         return;
     Pellix::Log::Debug("issueReferralAward");
+    DravoStream()->channel<Pellix::FriendChannel>().issueReferralAward();
 }

@@ -83,6 +83,7 @@ Flags parse(int argc, char** argv) {
                    "(with --headless: as fast as it can)")
         ->check(CLI::Range(1, 1000000));
     cli.add_flag("--verbose", settings.verbose, "show the debug lines too");
+    cli.add_flag("--offline", settings.offline, "no realtime connection to the game server");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

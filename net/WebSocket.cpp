@@ -90,7 +90,11 @@ void WebSocket::_waitStep() {
         Log::Debug("WebSocket: no open within " + std::to_string(connectTimeout) + " s: " + _url);
         _drop();
     } else if (webSocket && webSocket->error()) {
-        Log::Debug("WebSocket: connection failed: " + *webSocket->error() + ": " + _url);
+        // Attempts follow each other without a pause: say each new reason once.
+        if (*webSocket->error() != _lastFailure) {
+            _lastFailure = *webSocket->error();
+            Log::Debug("WebSocket: connection failed: " + _lastFailure + ": " + _url);
+        }
         _drop();
     }
     const bool ok = webSocket && webSocket->connected();

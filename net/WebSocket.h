@@ -71,6 +71,7 @@ private:
     // the step in its snapshot calls nothing.
     std::shared_ptr<WebSocket*> _self;
     int _closeCode = 0;
+    std::string _lastFailure;
 };
 
 } // namespace Pellix

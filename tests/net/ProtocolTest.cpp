@@ -79,7 +79,7 @@ TEST_F(Protocol, SilenceIsPingedThenTheConnectionIsReplaced) {
             pumpUntil("the session", [&] { return session().isResolved(); });
             server.freeze();
         } else {
-            pumpUntil("the open", [&] { return ids.size() == 1; });
+            pumpUntil("the opening frames reach the server", [&] { return server.received(0).size() >= 2; });
         }
         const std::size_t sent = server.received(0).size();
         auto pings = [&] {
