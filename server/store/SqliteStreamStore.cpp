@@ -60,6 +60,14 @@ namespace {
 // Sessions unseen for this long are forgotten (a client that comes back
 // after that gets a new session).
 constexpr int64_t kSessionLifetimeMs = 30LL * 24 * 3600 * 1000;
+// How long an opened invitation link waits for the game to accept it.
+constexpr int64_t kInviteLifetimeMs = 7LL * 24 * 3600 * 1000;
+
+// The peer address without its port ("1.2.3.4:5678", "::1:5678").
+std::string hostOf(const std::string& remote) {
+    const size_t colon = remote.rfind(':');
+    return colon == std::string::npos ? remote : remote.substr(0, colon);
+}
 
 nlohmann::json readServerData(SqliteDb::Write& tx, const std::string& account) {
     auto q = tx.prepare("SELECT doc FROM server_data WHERE account = ?1");
@@ -200,6 +208,47 @@ nlohmann::json SqliteStreamStore::serverData(const std::string& account) {
     if (!q.step()) return nlohmann::json::object();
     auto doc = nlohmann::json::parse(q.text(0), nullptr, false);
     return doc.is_object() ? doc : nlohmann::json::object();
+}
+
+bool SqliteStreamStore::acceptInvite(const std::string& account, const std::string& remote, int64_t nowMs) {
+    SqliteDb::Write tx(_db);
+    {
+        auto q = tx.prepare("SELECT 1 FROM referrals WHERE account = ?1");
+        q.bind(1, account);
+        if (q.step()) return false;  // one referrer per account
+    }
+    std::string inviter;
+    {
+        auto q = tx.prepare("SELECT inviter_pid FROM friend_invites WHERE remote = ?1 AND at >= ?2 "
+                            "ORDER BY at DESC, id DESC LIMIT 1");
+        q.bind(1, hostOf(remote)).bind(2, nowMs - kInviteLifetimeMs);
+        if (!q.step()) return false;
+        inviter = q.text(0);
+    }
+    tx.prepare("INSERT INTO referrals (account, inviter_pid, accepted) VALUES (?1, ?2, ?3)")
+        .bind(1, account)
+        .bind(2, inviter)
+        .bind(3, nowMs)
+        .run();
+    tx.commit();
+    return true;
+}
+
+std::optional<std::string> SqliteStreamStore::issueReferralAward(const std::string&, int64_t) {
+    // Needs the accounts' documents (inviter by public id, the level reached)
+    // and grants; neither is stored yet.
+    return std::nullopt;
+}
+
+void SqliteStreamStore::recordInvite(const std::string& inviterPid, const std::string& remote, int64_t nowMs) {
+    SqliteDb::Write tx(_db);
+    tx.prepare("INSERT INTO friend_invites (inviter_pid, remote, at) VALUES (?1, ?2, ?3)")
+        .bind(1, inviterPid)
+        .bind(2, hostOf(remote))
+        .bind(3, nowMs)
+        .run();
+    tx.prepare("DELETE FROM friend_invites WHERE at < ?1").bind(1, nowMs - kInviteLifetimeMs).run();
+    tx.commit();
 }
 
 } // namespace tesra::server::store

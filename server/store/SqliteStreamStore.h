@@ -18,6 +18,7 @@ public:
     nlohmann::json serverData(const std::string& account) override;
     bool acceptInvite(const std::string& account, const std::string& remote, int64_t nowMs) override;
     std::optional<std::string> issueReferralAward(const std::string& account, int64_t nowMs) override;
+    void recordInvite(const std::string& inviterPid, const std::string& remote, int64_t nowMs) override;
 
 private:
     SqliteDb& _db;

@@ -52,6 +52,8 @@ public:
     // The account's server data document ("sdata.all"), {} when it has none.
     virtual nlohmann::json serverData(const std::string& account) = 0;
 
+    // An invitation link of the player `inviterPid` opened from `remote`.
+    virtual void recordInvite(const std::string& inviterPid, const std::string& remote, int64_t nowMs) = 0;
     // Friend invitations. An invitation opened from `remote` (the peer
     // address of the one who opened the link) becomes the accepting
     // account's referral; true when one was accepted now.

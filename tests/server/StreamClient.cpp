@@ -1,4 +1,4 @@
-#include "StreamClient.h"
+#include "tests/server/StreamClient.h"
 
 #include <stdexcept>
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "TempDir.h"
+#include "tests/support/TempDir.h"
 #include "server/FeedDiff.h"
 #include "server/FeedHub.h"
 #include "server/Ids.h"
@@ -155,9 +155,9 @@ TEST_F(StreamSessionTest, FeedsSendTheirDocumentThenTheDifference) {
     auto a = connect();
     auto b = connect();
     const std::string account = newCompactGuid();
-    const json entry = {{"_ent", {{{"_pat", "sdata.all"}, {"_uid", account}}}}};
-    a.frame("_fee", json{{"_int", "_opn"}}.update(entry));
-    b.frame("_fee", json{{"_int", "_opn"}}.update(entry));
+    const json entries = json::array({{{"_pat", "sdata.all"}, {"_uid", account}}});
+    a.frame("_fee", {{"_int", "_opn"}, {"_ent", entries}});
+    b.frame("_fee", {{"_int", "_opn"}, {"_ent", entries}});
     auto ini = a.conn->take();
     ASSERT_EQ(ini.size(), 1u);
     EXPECT_EQ(ini[0]["_pay"], json({{"_int", "_ini"}, {"_pat", "sdata.all"}, {"_uid", account}, {"_pay", {{"doc", json::object()}}}}));
@@ -174,7 +174,7 @@ TEST_F(StreamSessionTest, FeedsSendTheirDocumentThenTheDifference) {
         EXPECT_EQ(upd[0]["_pay"]["_int"], "_upd");
         EXPECT_EQ(upd[0]["_pay"]["_pay"], json({{"doc", {{"gold", 5}}}}));
     }
-    a.frame("_fee", json{{"_int", "_cls"}}.update(entry));
+    a.frame("_fee", {{"_int", "_cls"}, {"_ent", entries}});
     c.frame("gm", gm(1, {{"_int", "modifyServerData"}, {"_uid", account}, {"_idx", "s"}, {"_ent", {{"gold", 1}}}}));
     hub.changed("sdata.all", account);
     EXPECT_TRUE(a.conn->take().empty());
