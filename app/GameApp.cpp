@@ -2,6 +2,8 @@
 
 #include "app/ServerTransport.h"
 #include "app/Settings.h"
+#include "app/UrlOpener.h"
+#include "account/ContactSupport.h"
 #include "core/Convert.h"
 #include "core/Log.h"
 #include "net/Channels.h"
@@ -59,6 +61,7 @@ GameApp::~GameApp() {
     if (_instance == this) {
         PuzzleServices::Uninstall();
         UiServices::Uninstall();
+        ContactSupport::Uninstall();
     }
     LevelMgr.SetScreens(nullptr);
     if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
@@ -137,6 +140,7 @@ void GameApp::InstallServices() {
         LevelMgr.LoadTitleScreen();
     };
     UiServices::Install(std::move(ui));
+    ContactSupport::Install({&Account(), CLIENT_VERSION(), Tesra::Settings::current().supportEmail, &Tesra::UrlOpener::Open});
 }
 
 namespace {
@@ -172,7 +176,7 @@ void GameApp::InitAccount() {
     server.platform = engine::Device::platformName();
     server.clientVersion = CLIENT_VERSION();
     server.advertisingId = engine::Device::advertisingId();
-    server.put = Tesra::ServerTransport::Put();
+    server.put = Tesra::ServerTransport::Put(gameObject().tasks());
     server.openExtDataFeed = [this](const std::string& accountId) {
         OpenExtDataFeed(accountId, Pellix::FeedDef::UpdateCallback(this, &kExtDataFeedTag, [this](const Pellix::FeedUpdateEvent& e) {
             Account()._onExternalData(e.path, e.uid, e.intent, &e.data.doc());
