@@ -134,6 +134,7 @@ void DravoProtocol::onData(const std::optional<std::string>& data) {
         onClose();
         return;
     }
+    ++_received;
     _restartDiscoTimer();
     Value v = Convert::jsonDecode(*data);
     if (!v.isDocument()) return _drop("not a JSON object", *data);

@@ -77,7 +77,9 @@ public:
     EventBus<DravoProtocol*> connectedEvent;
     EventBus<DravoProtocol*> disconnectedEvent;
 
-    // Frames dropped since construction (not JSON, unknown channel...).
+    // Frames received and dropped (not JSON, unknown channel...) since
+    // construction.
+    std::size_t receivedFrames() const { return _received; }
     std::size_t droppedFrames() const { return _dropped; }
 
 private:
@@ -104,6 +106,7 @@ private:
     Timer _quietTimer;
     Timer _closeGuard;
     Timer* _discoTimer = nullptr;
+    std::size_t _received = 0;
     std::size_t _dropped = 0;
 };
 

@@ -236,6 +236,9 @@ struct QueuedWebSocket::Impl {
             open = false;
             wake.cancel();
             lowest(s).close();
+            // Nothing is left to do: the stream's own timers must not keep
+            // the thread for another wait time.
+            ioc.stop();
         });
     }
 

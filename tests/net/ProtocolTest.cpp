@@ -20,7 +20,10 @@ protected:
         proto->connectedEvent.on(Pellix::EventBus<DravoProtocol*>::Cb(this, &Protocol::onConnected));
         proto->disconnectedEvent.on(Pellix::EventBus<DravoProtocol*>::Cb(this, &Protocol::onDisconnected));
     }
-    void onConnected(DravoProtocol* const& p) { ids.push_back(p->connectionid()); }
+    void onConnected(DravoProtocol* const& p) {
+        ids.push_back(p->connectionid());
+        connectedAt = _clock.wallClock();
+    }
     void onDisconnected(DravoProtocol* const&) { ++disconnects; }
     Pellix::SessionChannel& session() { return proto->channel<Pellix::SessionChannel>(); }
     // Starts and waits for the first session.
@@ -33,6 +36,7 @@ protected:
     std::unique_ptr<DravoProtocol> proto;
     std::vector<std::string> ids;
     int disconnects = 0;
+    double connectedAt = 0;
 };
 
 TEST_F(Protocol, OpensWithAPingAndASessionRequestAndResumesAfterAReconnect) {
@@ -88,7 +92,8 @@ TEST_F(Protocol, SilenceIsPingedThenTheConnectionIsReplaced) {
             return n;
         };
         const int pingsBefore = pings();
-        advance(4.9);
+        // Silence counts from the open (no answer) or from the session reply.
+        advance(c.answersOpening ? 4.9 : connectedAt + 4.9 - _clock.wallClock());
         EXPECT_EQ(disconnects, 0);
         if (c.answersOpening) {
             // 5 s after the last frame: one more ping (the server does not read it any more,
@@ -115,10 +120,11 @@ TEST_F(Protocol, AQuietServerThatAnswersPingsStaysConnected) {
     startResolved(server);
     for (int i = 0; i < 4; ++i) {
         const std::size_t n = server.received(0).size();
+        const std::size_t answers = proto->receivedFrames();
         advance(5.1);
-        pumpUntil("a ping and its answer", [&] { return server.received(0).size() > n; });
-        frame();
-        frame();
+        pumpUntil("a ping and its answer", [&] {
+            return server.received(0).size() > n && proto->receivedFrames() > answers;
+        });
     }
     EXPECT_EQ(disconnects, 0);
     EXPECT_EQ(ids.size(), 1u);
