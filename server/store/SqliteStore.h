@@ -5,10 +5,16 @@
 #include <filesystem>
 #include <memory>
 
+#include "server/store/SqliteAccountStore.h"
+#include "server/store/SqliteContentStore.h"
 #include "server/store/SqliteDb.h"
 #include "server/store/Store.h"
 
 namespace tesra::server::store {
+
+// Now, for the tables' time columns.
+int64_t unixSeconds();
+int64_t unixMillis();
 
 // Appends a change row inside a write transaction of an area.
 void noteChange(SqliteDb::Write& tx, const std::string& topic, const std::string& key);
@@ -39,6 +45,10 @@ public:
     explicit SqliteStore(const std::filesystem::path& file);
     ChangeLog& changes() override { return _changes; }
     DocumentStore& documents() override { return _documents; }
+    AccountStore& accounts() override { return _accounts; }
+    GrantStore& grants() override { return _grants; }
+    LogStore& logs() override { return _logs; }
+    AssetStore& assets() override { return _assets; }
 
     SqliteDb& db() { return _db; }
 
@@ -46,6 +56,10 @@ private:
     SqliteDb _db;
     SqliteChangeLog _changes;
     SqliteDocumentStore _documents;
+    SqliteAccountStore _accounts;
+    SqliteGrantStore _grants;
+    SqliteLogStore _logs;
+    SqliteAssetStore _assets;
 };
 
 // Applies the migrations not applied yet (see SqliteMigrations.h).

@@ -14,8 +14,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "server/store/AccountStore.h"
+#include "server/store/AssetStore.h"
 #include "server/store/ChangeLog.h"
 #include "server/store/DocumentStore.h"
+#include "server/store/GrantStore.h"
+#include "server/store/LogStore.h"
 
 namespace tesra::server::store {
 
@@ -27,6 +31,10 @@ public:
     virtual ChangeLog& changes() = 0;
     // Documents that feeds publish (the versions document...).
     virtual DocumentStore& documents() = 0;
+    virtual AccountStore& accounts() = 0;
+    virtual GrantStore& grants() = 0;
+    virtual LogStore& logs() = 0;
+    virtual AssetStore& assets() = 0;
 };
 
 // The SQLite store in `file` (created when missing), its migrations applied.
