@@ -157,6 +157,30 @@ TEST(EventEndpoints, AnswerTheEventsOfAnAdminDefinitionAndRefuseBadQueries) {
     EXPECT_NE(srv.admin({"events", "define", "--eid", "x", "--duration", "soon"}).exitCode, 0);
 }
 
+TEST(EventEndpoints, ScoresOfASyncedAccountShowUnderItsPublicId) {
+    engine::testing::TestServer srv;
+    srv.start();
+    ASSERT_EQ(srv.admin({"events", "define", "--eid", "spring", "--duration", "1h"}).exitCode, 0);
+    const std::string account = newCompactGuid(), device = newCompactGuid(), pid = newCompactGuid();
+    const std::string q = "?accountid=" + account + "&deviceid=" + device;
+    const std::string score = "/api/lbevents/score?accountid=" + account + "&eventid=spring";
+    // Unknown to the server until its account has synced.
+    EXPECT_EQ(srv.put(score, R"({"iteration":0,"delta":4,"fbid":""})").json()["result"], "unknown-account");
+    ASSERT_EQ(srv.put("/api/clientdata/resolve" + q, "{}").status, 200);
+    ASSERT_EQ(srv.put("/api/clientdata/syncdoc" + q,
+                      json{{"doc", {{"_pid", pid}, {"eventUserName", "Ada"}, {"eventUserImg", 7}}}, {"op", "update"}}.dump())
+                  .status,
+              200);
+    auto r = srv.put(score, R"({"iteration":0,"delta":4,"fbid":""})").json();
+    EXPECT_EQ(r["result"], "");
+    EXPECT_EQ(r["entries"][pid], json({{"pid", pid}, {"name", "Ada"}, {"fbid", ""}, {"img", 7}, {"score", 4}}));
+    EXPECT_EQ(r["entries"].dump().find(account), std::string::npos);  // the account id stays private
+    auto board = srv.put("/api/lbevents/leaderboard?accountid=" + account + "&eventid=spring",
+                         json{{"lbid", r["id"]}}.dump());
+    EXPECT_EQ(board.json()["entries"][pid]["score"], 4);
+    EXPECT_TRUE(srv.put("/api/lbevents/current?accountid=" + account).json()["leaderboards"].contains("spring"));
+}
+
 TEST(PushLogin, RecordsTheDeviceAndAnswersTheSettings) {
     engine::testing::TestServer srv;
     srv.start();
