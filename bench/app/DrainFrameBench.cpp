@@ -2,8 +2,9 @@
 // runs drain to the game server: start-up to the interactive title screen
 // (counter "startup_ms") and the cost of one title-screen frame (logic and
 // layout) while the uploads run, next to the same frame with an empty queue.
-// Counter "files_sent": chunk files uploaded during the measured frames;
-// "worst_ms": the longest measured frame.
+// The measured frames are paced at 60 per second (ten seconds of play);
+// counter "files_sent": chunk files uploaded meanwhile; "worst_ms": the
+// longest measured frame.
 //
 // The server: a loopback HTTP server in this process that answers 200 to
 // everything (or a running tesra-server when TESRA_BENCH_SERVER names it).
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -88,10 +90,17 @@ void drainFrame(benchmark::State& state, int queuedFiles) {
         } else {
             const std::size_t before = ChunkFileSystem::GetChunkFilepaths(data, "events").size();
             double worst = 0;
+            // Frames at the game's 60 per second, so the uploads (which run
+            // on other threads and the server) get the time they would.
+            auto next = Clock::now();
             for (auto _ : state) {
                 const auto f0 = Clock::now();
                 eng.step(dt);
                 worst = std::max(worst, ms(Clock::now() - f0));
+                state.PauseTiming();
+                next += std::chrono::microseconds(16667);
+                std::this_thread::sleep_until(next);
+                state.ResumeTiming();
             }
             const std::size_t after = ChunkFileSystem::GetChunkFilepaths(data, "events").size();
             state.counters["files_sent"] = static_cast<double>(before > after ? before - after : 0);
@@ -109,5 +118,5 @@ void BM_TitleFrameNothingQueued(benchmark::State& s) { drainFrame(s, 0); }
 
 } // namespace
 
-BENCHMARK(BM_TitleFrameWhile3000ChunkFilesDrain)->Unit(benchmark::kMicrosecond)->Iterations(3000);
-BENCHMARK(BM_TitleFrameNothingQueued)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_TitleFrameWhile3000ChunkFilesDrain)->Unit(benchmark::kMicrosecond)->Iterations(600);
+BENCHMARK(BM_TitleFrameNothingQueued)->Unit(benchmark::kMicrosecond)->Iterations(600);
