@@ -19,6 +19,9 @@
 #include "content/LevelMgr.h"
 #include "engine/audio/AudioDevice.h"
 #include "content/WordListMgr.h"
+#include "economy/DailyRewardMgr.h"
+#include "economy/PurchaseManager.h"
+#include "platform/sdk/TestStore.h"
 #include "puzzle/PlayerProgression.h"
 
 class PopupManager;
@@ -41,6 +44,11 @@ public:
     ::LevelMgr LevelMgr;
     ::PlayerProgression PlayerProgression;
     ::WordListMgr WordListMgr;
+    // The purchase store (our test store), the purchase flow on it, and the
+    // daily login reward.
+    Tesra::Sdk::TestStore& TestStore() { return *_testStore; }
+    ::PurchaseManager& PurchaseManager() { return *_purchaseManager; }
+    ::DailyRewardMgr DailyRewardMgr;
 
     // ---- settings ----
     std::string PRODUCTION_SERVER() const override;
@@ -69,6 +77,9 @@ private:
     // Loads the stored account or creates a new player's.
     void InitAccount();
     void OnUpdate(const std::string&);
+    void OnAppResumed(Pellix::DravoApp* const&);
+    // The test store's listings and sheet, and the economy's services.
+    void InstallEconomy();
     void OnPuzzleLoad(const std::string& puzzleType);
     // A new player's document (the store adds the identifiers and the birth
     // time); every other key is absent until some part of the game writes it.
@@ -78,6 +89,9 @@ private:
     std::unique_ptr<engine::AudioDevice> _audioDevice;
     std::unique_ptr<::Audio::Main> _audio;
     std::unique_ptr<ScreenFlow> _screenFlow;
+    std::unique_ptr<Tesra::Sdk::TestStore> _testStore = std::make_unique<Tesra::Sdk::TestStore>();
+    std::unique_ptr<::PurchaseManager> _purchaseManager = std::make_unique<::PurchaseManager>(*_testStore);
+    bool _dailyRewardChecked = false;
 
     engine::Ref<::PopupManager> _popupManager;
     engine::Ref<::FlyingGold> _flyingGold;

@@ -41,6 +41,8 @@ struct PuzzleServices {
     Pellix::LogStream::Stream* logStream = nullptr;  // null: telemetry is not written
     Pellix::EventBus<std::string>* updateEvent = nullptr;
     int clientVersion = 53;
+    // Opens the store (a power-up the player cannot pay for); may be empty.
+    std::function<void()> openStore;
     // Sees every sound event the puzzle plays (tests, diagnostics); may be empty.
     std::function<void(Audio::Event, const Pellix::Audio::EventParams&)> soundObserver;
 
