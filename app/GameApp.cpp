@@ -1,8 +1,10 @@
 #include "app/GameApp.h"
 
+#include "app/ServerTransport.h"
 #include "app/Settings.h"
 #include "core/Convert.h"
 #include "core/Log.h"
+#include "engine/device/Device.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Time.h"
 #include "engine/scene/Engine.h"
@@ -11,9 +13,12 @@
 #include "engine/scene/ui/CanvasGroup.h"
 #include "economy/EconomyPopups.h"
 #include "economy/EconomyServices.h"
+#include "puzzle/BoardMgr.h"
 #include "puzzle/PuzzleServices.h"
+#include "ui/AccountResolver.h"
 #include "ui/FlyingGold.h"
 #include "ui/PopupManager.h"
+#include "ui/ToastMgr.h"
 #include "ui/UiServices.h"
 
 namespace {
@@ -58,6 +63,7 @@ GameApp::~GameApp() {
     if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
     if (_appResumedEvent) _appResumedEvent->off(Pellix::EventBus<Pellix::DravoApp*>::Cb(this, &GameApp::OnAppResumed));
     LevelMgr.OnPuzzleLoad.off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
+    _tesraAccount.reset();
     _audio.reset();
 }
 
@@ -115,14 +121,35 @@ void GameApp::InstallServices() {
     services.openStore = [this] {
         if (::PopupManager* pm = PopupManager()) pm->ShowStorePopup();
     };
+    services.awardGold = [this](int amount, const std::string& context, bool doubled) {
+        _tesraAccount->AwardGold(amount, context, doubled);
+    };
+    services.syncWithServer = [this] { _tesraAccount->SyncWithServer(false); };
+    services.issueReferralAward = [this] { issueReferralAward(); };
     PuzzleServices::Install(std::move(services));
 
     InstallEconomy();
 
-    UiServices::Install({&Account(), CLIENT_VERSION(), [this] {
-                             Account().Init(DefaultAccount, true);
-                             LevelMgr.LoadTitleScreen();
-                         }});
+    UiServices ui;
+    ui.account = &Account();
+    ui.clientVersion = CLIENT_VERSION();
+    ui.startNewAccount = [this] {
+        Account().Init(&Pellix::TesraAccount::NewDocument, true);
+        LevelMgr.LoadTitleScreen();
+    };
+    ui.tesraAccount = _tesraAccount.get();
+    ui.writeLog = [this](const std::string& message, const Pellix::Document& fields) {
+        LogStream().WriteLog(message, "clientLog", fields);
+    };
+    ui.writeEvent = [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); };
+    ui.flushLog = [this] { LogStream().Flush(); };
+    ui.isTitleScreenVisible = [this] { return IsTitleScreenVisible(); };
+    ui.leavePuzzleForTitle = [this] {
+        if (auto* board = world().find("Board"))
+            if (auto* b = board->getComponent<BoardMgr>()) b->ClearBoard();
+        LevelMgr.LoadTitleScreen();
+    };
+    UiServices::Install(std::move(ui));
 }
 
 void GameApp::InstallEconomy() {
@@ -142,9 +169,9 @@ void GameApp::InstallEconomy() {
     EconomyServices economy;
     economy.account = &Account();
     economy.awardGold = [this](int amount, const std::string& context, bool doubleIfSubscribed) {
-        const bool member = Account().GetValue<int>("meta.subscription_active", 0) > 0;
-        Account().IncrementValue("funds.gold", doubleIfSubscribed && member ? 2.0 * amount : amount, 0, context);
+        _tesraAccount->AwardGold(amount, context, doubleIfSubscribed);
     };
+    economy.syncWithServer = [this] { _tesraAccount->SyncWithServer(false); };
     economy.logStream = &LogStream();
     economy.purchaseManager = _purchaseManager.get();
     economy.dailyRewardMgr = &DailyRewardMgr;
@@ -178,20 +205,60 @@ bool GameApp::IsTitleScreenVisible() {
 void GameApp::InitAccount() {
     // Temporary files of writes that a crash interrupted.
     engine::AtomicFile::removeStaleTemporaries(engine::Storage::dataDir());
-    // The funds and progress records; watching before the document exists,
-    // they also hear the notification that follows its loading.
-    _accountEvents = std::make_unique<Tesra::AccountEvents>(
-        Account(), [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); });
-    _accountEvents->WatchAccount();
-    Account().Init(DefaultAccount, false);
+    Pellix::AccountManager::ServerSetup server;
+    server.endpoint = ServerHostname();
+    server.deviceId = engine::Device::deviceId();
+    server.platform = engine::Device::platformName();
+    server.clientVersion = CLIENT_VERSION();
+    server.advertisingId = engine::Device::advertisingId();
+    server.put = Tesra::ServerTransport::Put();
+    Account().SetServer(std::move(server));
+    _tesraAccount = std::make_unique<Pellix::TesraAccount>(Account());
+    _tesraAccount->Install(AccountServices());
+    _tesraAccount->InitAccountManager();
 }
 
-std::vector<std::pair<std::string, Pellix::Value>> GameApp::DefaultAccount() {
-    return {
-        {"funds.gold", Pellix::Value(210)},
-        {"funds.brainpower", Pellix::Value(0)},
-        {"progression.level", Pellix::Value(0)},
-        {"settings.music", Pellix::Value(1)},
-        {"settings.sound", Pellix::Value(1)},
+Pellix::TesraAccountServices GameApp::AccountServices() {
+    Pellix::TesraAccountServices s;
+    s.appResumedEvent = &appResumedEvent();
+    s.updateEvent = &updateEvent();
+    s.puzzleLoaded = &LevelMgr.OnPuzzleLoaded;
+    s.titleScreenLoaded = &LevelMgr.OnTitleScreenLoaded;
+    s.writeEvent = [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); };
+    s.flushLog = [this] { LogStream().Flush(); };
+    s.userSetting = [this](const std::string& key) {
+        const Pellix::Value* v = _userSettings ? _userSettings->doc().find(key) : nullptr;
+        return v && v->isBool() && v->asBool();
     };
+    s.isTitleScreenVisible = [this] { return IsTitleScreenVisible(); };
+    s.currentLevel = [this] { return Account().GetValue<int>("progression.level", 0); };
+    s.acceptFriendInvites = [this] { acceptFriendInvites(); };
+    s.issueReferralAward = [this] { issueReferralAward(); };
+    s.showToast = [this](const std::string& line1, const std::string& line2) {
+        if (auto* popups = PopupManager())
+            if (auto* toasts = popups->GetToastMgr()) toasts->ShowToast(line1, line2);
+    };
+    s.openResolver = [this](int conflict, const std::string& cloudDeviceID, const Pellix::Dict* cloudProgress) {
+        AccountResolver::Create(world(), conflict, cloudDeviceID, cloudProgress);
+    };
+    s.spawnCoins = [this](int count, std::optional<Pellix::TesraAccountServices::Position> from) {
+        if (auto* coins = FlyingGold()) {
+            std::optional<::FlyingGold::Vec3> start;
+            if (from) start = ::FlyingGold::Vec3{from->x, from->y, from->z};
+            coins->SpawnCoins(count, start);
+        }
+    };
+    return s;
+}
+
+void GameApp::acceptFriendInvites() {
+    // The friend channel lives on the realtime connection.
+    if (!IsOnline()) return;
+}
+
+void GameApp::issueReferralAward() {
+    if (!IsOnline() || Account().GetValue<bool>("meta.referralReward", false) ||
+        Account().GetValue<int>("progression.level", 0) <= 13)
+        return;
+    Pellix::Log::Debug("issueReferralAward");
 }
