@@ -109,6 +109,7 @@ void GameApp::ContinueAfterFrameworkInit() {
 void GameApp::InstallServices() {
     _screenFlow = std::make_unique<ScreenFlow>(world(), PlayerProgression, Account());
     LevelMgr.SetScreens(_screenFlow.get());
+    LevelMgr.SetStaticAssets(&StaticAssetManifest());
 
     PuzzleServices services;
     services.account = &Account();
