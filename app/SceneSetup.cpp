@@ -44,6 +44,7 @@ void BuildMainScene(engine::World& world) {
     world.loadLayout("economy");
     InstallPuzzle(world);
     InstallUi(world);
+    InstallEconomy(world);
 }
 
 } // namespace Tesra

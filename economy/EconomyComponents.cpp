@@ -10,6 +10,9 @@
 #include "engine/scene/ui/ScrollRect.h"
 #include "engine/scene/ui/Text.h"
 #include "ui/LayoutLink.h"
+#include "ui/ScreenSpace.h"
+
+#include <vector>
 
 namespace {
 
@@ -68,3 +71,13 @@ void RegisterEconomyComponents() {
     registerAll();
 }
 
+
+int InstallEconomy(engine::World& world) {
+    int added = 0;
+    std::vector<GameObject*> buttons;
+    // The title screen's header and the puzzle screen's.
+    for (const char* parent : {"Header", "Header_Right"}) ScreenSpace::FindAll(world, parent, "ButtonShop", buttons);
+    for (GameObject* o : buttons)
+        if (o->getComponent<engine::Button>()) o->ensureComponent<ShopButton>(&added);
+    return added;
+}

@@ -9,6 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/scene/ui/Button.h"
+#include "engine/scene/ui/Contrast.h"
 #include "engine/scene/ui/Image.h"
 #include "engine/scene/ui/LayoutElement.h"
 #include "engine/scene/ui/ScrollRect.h"
@@ -99,7 +100,17 @@ void StoreItem::Initialize(engine::GameObject* contentsParent, const StoreItemDa
     setText(o.find("Price"), StoreItemData::PriceText(item->price));
     if (engine::GameObject* ribbon = o.find("Ribbon"))
         if (auto* im = ribbon->getComponent<engine::Image>())
-            if (auto c = engine::Color::parse(item->storeBannerColorHex); c && item->storeBannerColorHex.size() == 7) im->setColor(*c);
+            if (auto c = engine::Color::parse(item->storeBannerColorHex); c && item->storeBannerColorHex.size() == 7) {
+                im->setColor(*c);
+                // The title on the ribbon in white or in ink, whichever reads better on its colour.
+                if (engine::Text* title = textOf(o.find("Title")); title && ribbon->rect().size().y > 0) {
+                    const engine::Color ink{0.12f, 0.08f, 0.22f, 1};
+                    if (engine::contrastRatio(ink, *c) > engine::contrastRatio(engine::Color::white(), *c)) {
+                        title->setColor(ink);
+                        title->setShadow(false);
+                    }
+                }
+            }
     if (engine::GameObject* bundle = o.find("Bundle"))
         if (auto* im = bundle->getComponent<engine::Image>())
             if (PopupManager* pm = PopupManager::Find(world()))
