@@ -54,9 +54,18 @@ void LoadingScreen::OnAccountResolved() {
     auto& runner = app->gameObject().tasks();
     runner.start(guarded(app->LevelMgr.LoadPlaylists(), self, fail), "LevelMgr.LoadPlaylists");
     runner.start(guarded(app->WordListMgr.InitializeAsync(), self, fail), "WordListMgr.InitializeAsync");
+    app->WordListMgr.OnReady([self](WordListMgr&) {
+        if (LoadingScreen* screen = self.get()) {
+            screen->_wordsReady = true;
+            screen->_loadingFinished = screen->_playlistsLoaded;
+        }
+    });
 }
 
-void LoadingScreen::OnPlaylistsLoaded(const bool&) { _loadingFinished = true; }
+void LoadingScreen::OnPlaylistsLoaded(const bool&) {
+    _playlistsLoaded = true;
+    _loadingFinished = _wordsReady;
+}
 
 void LoadingScreen::update() {
     if (_completed || !_error.empty()) return;

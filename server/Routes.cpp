@@ -1,5 +1,7 @@
 #include "server/Routes.h"
 
+#include "server/LiveRoutes.h"
+
 namespace tesra::server {
 
 void registerRoutes(Router& router, Services& services) {
@@ -7,6 +9,10 @@ void registerRoutes(Router& router, Services& services) {
     registerAccountRoutes(router, services);
     registerLogRoutes(router, services);
     registerAssetRoutes(router, services);
+    registerStreamRoutes(router, services);
+    registerEventRoutes(router, services);
+    registerPushRoutes(router, services);
+    registerFriendRoutes(router, services);
 }
 
 } // namespace tesra::server

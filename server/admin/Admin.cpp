@@ -23,6 +23,7 @@ void addAdminCommands(CLI::App& admin, AdminContext& context) {
     addVersionCommands(admin, context);
     addAccountCommands(admin, context);
     addAssetCommands(admin, context);
+    addEventCommands(admin, context);
 }
 
 int runAdmin(AdminContext& context) {

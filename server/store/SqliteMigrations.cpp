@@ -29,7 +29,8 @@ std::vector<Migration> coreMigrations() {
 
 std::vector<Migration> allSqliteMigrations() {
     std::vector<Migration> all;
-    for (auto* area : {&coreMigrations, &accountMigrations, &contentMigrations}) {
+    for (auto* area : {&coreMigrations, &accountMigrations, &contentMigrations, &streamMigrations, &eventMigrations,
+                       &pushMigrations}) {
         auto list = area();
         all.insert(all.end(), list.begin(), list.end());
     }

@@ -8,6 +8,9 @@
 #include "server/store/SqliteAccountStore.h"
 #include "server/store/SqliteContentStore.h"
 #include "server/store/SqliteDb.h"
+#include "server/store/SqliteEventStore.h"
+#include "server/store/SqlitePushStore.h"
+#include "server/store/SqliteStreamStore.h"
 #include "server/store/Store.h"
 
 namespace tesra::server::store {
@@ -49,6 +52,9 @@ public:
     GrantStore& grants() override { return _grants; }
     LogStore& logs() override { return _logs; }
     AssetStore& assets() override { return _assets; }
+    StreamStore& stream() override { return _stream; }
+    EventStore& events() override { return _events; }
+    PushStore& push() override { return _push; }
 
     SqliteDb& db() { return _db; }
 
@@ -60,6 +66,9 @@ private:
     SqliteGrantStore _grants;
     SqliteLogStore _logs;
     SqliteAssetStore _assets;
+    SqliteStreamStore _stream{_db};
+    SqliteEventStore _events{_db};
+    SqlitePushStore _push{_db};
 };
 
 // Applies the migrations not applied yet (see SqliteMigrations.h).

@@ -20,6 +20,9 @@
 #include "server/store/DocumentStore.h"
 #include "server/store/GrantStore.h"
 #include "server/store/LogStore.h"
+#include "server/store/EventStore.h"
+#include "server/store/PushStore.h"
+#include "server/store/StreamStore.h"
 
 namespace tesra::server::store {
 
@@ -35,6 +38,12 @@ public:
     virtual GrantStore& grants() = 0;
     virtual LogStore& logs() = 0;
     virtual AssetStore& assets() = 0;
+    // The realtime connection's sessions, game messages and server data.
+    virtual StreamStore& stream() = 0;
+    // Live events and leaderboards.
+    virtual EventStore& events() = 0;
+    // Push notification registrations and settings.
+    virtual PushStore& push() = 0;
 };
 
 // The SQLite store in `file` (created when missing), its migrations applied.
