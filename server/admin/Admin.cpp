@@ -24,6 +24,7 @@ void addAdminCommands(CLI::App& admin, AdminContext& context) {
     addAccountCommands(admin, context);
     addAssetCommands(admin, context);
     addEventCommands(admin, context);
+    addFriendCommands(admin, context);
 }
 
 int runAdmin(AdminContext& context) {

@@ -46,6 +46,7 @@ void addVersionCommands(CLI::App& admin, AdminContext& context);
 void addAccountCommands(CLI::App& admin, AdminContext& context);
 void addAssetCommands(CLI::App& admin, AdminContext& context);
 void addEventCommands(CLI::App& admin, AdminContext& context);
+void addFriendCommands(CLI::App& admin, AdminContext& context);
 
 // Runs the parsed command (1 and a message when none was chosen).
 int runAdmin(AdminContext& context);
