@@ -21,6 +21,12 @@ void DailyButton::awake() {
     PuzzleServices::Levels().OnLoadTitleScreen.on(
         Pellix::EventBus<std::nullptr_t>::Cb(this, &kTag, [this](const std::nullptr_t&) { RefreshBadge(); }));
     _subscribed = true;
+    Pellix::AccountManager& acc = PuzzleServices::Account();
+    dailyTS = acc.GetValue<long long>("progression.dailyTimestamp", 0);
+    _watcher = acc.watch<long long>("progression.dailyTimestamp",
+                                    Pellix::Callback<const Pellix::AccountModification<long long>&>(
+                                        this, &kTag, [this](const Pellix::AccountModification<long long>& m) { dailyTS = m.value.value_or(0); }));
+    _watching = true;
 }
 
 void DailyButton::onDestroy() {
@@ -28,11 +34,13 @@ void DailyButton::onDestroy() {
         PuzzleServices::Levels().OnLoadTitleScreen.off(
             Pellix::EventBus<std::nullptr_t>::Cb(this, &kTag, [](const std::nullptr_t&) {}));
     _subscribed = false;
+    if (_watching) _watcher.stop();
+    _watching = false;
 }
 
 void DailyButton::RefreshBadge() {
     if (engine::GameObject* badge = gameObject().findInDescendants("Badge")) {
-        double last = static_cast<double>(PuzzleServices::Account().GetValue<long long>("progression.dailyTimestamp", 0));
+        const double last = static_cast<double>(dailyTS);
         double now = engine::Clock::current().wallClock();
         badge->setActive(last < now && DailyProgression::ShortDate(last) != DailyProgression::ShortDate(now));
     }
