@@ -6,6 +6,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/scene/layout/ComponentRegistry.h"
+#include "economy/EconomyComponents.h"
 #include "puzzle/PuzzleComponents.h"
 #include "ui/UiComponents.h"
 
@@ -14,6 +15,7 @@ namespace Tesra {
 void RegisterGameComponents() {
     RegisterPuzzleComponents();
     RegisterUiComponents();
+    RegisterEconomyComponents();
     static bool done = false;
     if (done) return;
     done = true;
@@ -39,8 +41,10 @@ void BuildMainScene(engine::World& world) {
     loading.setAsLastSibling();
     loading.addComponent<LoadingScreen>();
     world.loadLayout("popups");
+    world.loadLayout("economy");
     InstallPuzzle(world);
     InstallUi(world);
+    InstallEconomy(world);
 }
 
 } // namespace Tesra

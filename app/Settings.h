@@ -5,6 +5,7 @@
 //
 //   setting                 flag           environment                default
 //   game server base URL    --server URL   TESRA_SERVER_URL           http://127.0.0.1:8787
+//                           --offline      (none)                     kOfflineServerUrl
 //   notification service    (none)         TESRA_NOTIFY_URL           http://127.0.0.1:8788
 //   attribution app id      (none)         TESRA_ATTRIBUTION_APP_ID   tesra.desktop
 //   attribution link id     (none)         TESRA_ATTRIBUTION_LINK_ID  tsra
@@ -16,6 +17,10 @@
 namespace Tesra {
 
 struct Settings {
+    // The base URL of --offline: a scheme no request can use, so every server
+    // request fails at once, without network traffic, as with no network.
+    static constexpr const char* kOfflineServerUrl = "offline://none";
+
     std::string serverUrl = "http://127.0.0.1:8787";
     std::string notificationServiceUrl = "http://127.0.0.1:8788";
     std::string attributionAppId = "tesra.desktop";

@@ -21,6 +21,12 @@ void DailyButton::awake() {
     PuzzleServices::Levels().OnLoadTitleScreen.on(
         Pellix::EventBus<std::nullptr_t>::Cb(this, &kTag, [this](const std::nullptr_t&) { RefreshBadge(); }));
     _subscribed = true;
+    Pellix::AccountManager& acc = PuzzleServices::Account();
+    dailyTS = acc.GetValue<long long>("progression.dailyTimestamp", 0);
+    _watcher = acc.watch<long long>("progression.dailyTimestamp",
+                                    Pellix::Callback<const Pellix::AccountModification<long long>&>(
+                                        this, &kTag, [this](const Pellix::AccountModification<long long>& m) { dailyTS = m.value.value_or(0); }));
+    _watching = true;
 }
 
 void DailyButton::onDestroy() {
@@ -28,11 +34,13 @@ void DailyButton::onDestroy() {
         PuzzleServices::Levels().OnLoadTitleScreen.off(
             Pellix::EventBus<std::nullptr_t>::Cb(this, &kTag, [](const std::nullptr_t&) {}));
     _subscribed = false;
+    if (_watching) _watcher.stop();
+    _watching = false;
 }
 
 void DailyButton::RefreshBadge() {
     if (engine::GameObject* badge = gameObject().findInDescendants("Badge")) {
-        double last = static_cast<double>(PuzzleServices::Account().GetValue<long long>("progression.dailyTimestamp", 0));
+        const double last = static_cast<double>(dailyTS);
         double now = engine::Clock::current().wallClock();
         badge->setActive(last < now && DailyProgression::ShortDate(last) != DailyProgression::ShortDate(now));
     }
@@ -50,17 +58,4 @@ void DailyButton::onClicked() {
     PuzzleServices::WriteEvent("DailyButtonPressed", f);
     if (d.IsAvailable()) PuzzleServices::Levels().LoadPuzzle("Daily");
     else PuzzleServices::Levels().LoadResults("Daily");
-}
-
-void DailyHeader::update() {
-    engine::GameObject& o = gameObject();
-    if (engine::GameObject* t = o.find("Date"))
-        if (auto* text = t->getComponent<engine::Text>())
-            text->setText(PuzzleServices::Progression().Daily.StartTimeAsString("%B %e"));
-    if (engine::GameObject* t = o.find("Gems/Text")) {
-        engine::GameObject* b = world().find("Board");
-        BoardMgr* board = b ? b->getComponent<BoardMgr>() : nullptr;
-        auto* data = board ? dynamic_cast<DailySaveData*>(board->GetSaveData()) : nullptr;
-        if (auto* text = t->getComponent<engine::Text>()) text->setText(std::to_string(data ? data->numCollected : 0));
-    }
 }
