@@ -95,7 +95,10 @@ Flags parse(int argc, char** argv) {
         std::exit(2);
     }
     settings.headless = f.headless;
-    if (offline) settings.serverUrl = Tesra::Settings::kOfflineServerUrl;
+    if (offline) {
+        settings.serverUrl = Tesra::Settings::kOfflineServerUrl;
+        settings.offline = true;
+    }
     if (!dataDir.empty()) engine::Storage::setDataDir(dataDir);
     if (f.headless && f.frames < 0 && f.at < 0 && f.autoplay == 0) f.frames = 120;
     return f;
