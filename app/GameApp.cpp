@@ -12,6 +12,7 @@
 #include "puzzle/PuzzleServices.h"
 #include "ui/FlyingGold.h"
 #include "ui/PopupManager.h"
+#include "ui/TutorialMoments.h"
 #include "ui/UiServices.h"
 
 namespace {
@@ -50,6 +51,7 @@ GameApp::~GameApp() {
     if (_instance == this) {
         PuzzleServices::Uninstall();
         UiServices::Uninstall();
+        TutorialMoments::Uninstall();
     }
     LevelMgr.SetScreens(nullptr);
     if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
@@ -97,6 +99,13 @@ void GameApp::InstallServices() {
     services.updateEvent = &updateEvent();
     services.clientVersion = CLIENT_VERSION();
     PuzzleServices::Install(std::move(services));
+
+    TutorialMgr.Install({&world(), &Account()});
+    // Every moment the screens report reaches the tutorial once its steps
+    // are loaded.
+    TutorialMoments::Install([this](const std::string& key, const std::string& value, TutorialMoments::Complete done) {
+        TutorialMgr.OnReady([key, value, done](::TutorialMgr& m) { m.CheckTrigger(key, value, done); });
+    });
 
     UiServices::Install({&Account(), CLIENT_VERSION(), [this] {
                              Account().Init(DefaultAccount, true);

@@ -20,6 +20,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "content/WordListMgr.h"
 #include "puzzle/PlayerProgression.h"
+#include "tutorial/TutorialMgr.h"
 
 class PopupManager;
 class FlyingGold;
@@ -41,6 +42,7 @@ public:
     ::LevelMgr LevelMgr;
     ::PlayerProgression PlayerProgression;
     ::WordListMgr WordListMgr;
+    ::TutorialMgr TutorialMgr;
 
     // ---- settings ----
     std::string PRODUCTION_SERVER() const override;
