@@ -92,13 +92,15 @@ void Tutorial::TakeInput(engine::GameObject& o) {
     _receivers.emplace_back(&o);
 }
 
-void Tutorial::Init(engine::World& world, const Warn& warn) {
+bool Tutorial::Init(engine::World& world, const Warn& warn) {
+    bool followable = true;
     if (auto* overlay = componentAt<engine::Image>(world, kOverlay)) overlay->setEnabled(true);
     TutorialArrowMgr* arrows = componentAt<TutorialArrowMgr>(world, kArrowMgr);
     for (const TutorialObjectInfo& info : objectInfo) {
         engine::GameObject* o = world.find(info.path);
         if (!o) {
             warn(source + ": no object at \"" + info.path + "\"");
+            if (info.enableInput) followable = false;
             continue;
         }
         Lift(*o);
@@ -133,6 +135,7 @@ void Tutorial::Init(engine::World& world, const Warn& warn) {
         }
     }
     PlaceMessage(world, warn);
+    return followable;
 }
 
 void Tutorial::PlaceMessage(engine::World& world, const Warn& warn) {

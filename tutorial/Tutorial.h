@@ -83,7 +83,9 @@ public:
     // (a missing object, tile or anchor); the step shows anyway.
     using Warn = std::function<void(const std::string&)>;
 
-    void Init(engine::World& world, const Warn& warn);
+    // False when an object that was to take the player's input is missing:
+    // the step could not be followed (the manager then leaves it out).
+    bool Init(engine::World& world, const Warn& warn);
     void Enable(engine::World& world);
     void Disable(engine::World& world);
     void Destroy();

@@ -96,7 +96,9 @@ void TutorialMgr::CheckTrigger(const std::string& triggerKey, const std::string&
 
 void TutorialMgr::StartTutorial(Tutorial& step) {
     _curTutorial = &step;
-    if (_services.world) step.Init(*_services.world, [this](const std::string& m) { Warn(m); });
+    _ending = false;
+    bool followable = true;
+    if (_services.world) followable = step.Init(*_services.world, [this](const std::string& m) { Warn(m); });
     Audio::Events::Play(Audio::Event::TUTORIAL_VO, Audio::Params{}.Set("asset", step.message.vo));
     if (engine::Animator* a = CanvasAnimator()) {
         a->resetTrigger("UnloadTutorial");
@@ -105,16 +107,23 @@ void TutorialMgr::StartTutorial(Tutorial& step) {
         a->resetTrigger("HideTutorial");
         a->setTriggerOrWarn("ShowTutorial");
     }
+    // The overlay would keep the player from what the step asks them to
+    // touch: the step goes at once rather than stop the game.
+    if (!followable) {
+        Warn(step.source + ": left out, the player could not follow it");
+        End();
+    }
 }
 
 void TutorialMgr::OnTutorialLoaded() {
-    if (_curTutorial && _services.world) _curTutorial->Enable(*_services.world);
+    if (_curTutorial && !_ending && _services.world) _curTutorial->Enable(*_services.world);
 }
 
 void TutorialMgr::End() {
     if (engine::Animator* a = CanvasAnimator()) a->setTriggerOrWarn("HideTutorial");
     Tutorial* step = _curTutorial;
-    if (!step) return;
+    if (!step || _ending) return;
+    _ending = true;
     if (_services.world) step->Disable(*_services.world);
     if (!step->repeatable && _services.account && _services.account->IsLoaded())
         _services.account->SetValue(kDonePrefix + step->id, Pellix::Value(true), kClosedContext + step->id);
@@ -131,6 +140,7 @@ void TutorialMgr::OnTutorialUnloaded() {
     if (done) done();
     step->Destroy();
     _curTutorial = nullptr;
+    _ending = false;
     if (!_queue.empty()) {
         Tutorial* next = _queue.front();
         _queue.pop_front();
@@ -164,7 +174,10 @@ void TutorialMgr::Hook(engine::Animator& a) {
     // The layer's states time the tutorial's fades; the tutorial's scene
     // follows them.
     auto add = [this](int id) { _listeners.push_back(id); };
-    add(a.onEnter("TutorialIn", [this] { Present(true, 0, 0.8f); }));
+    add(a.onEnter("TutorialIn", [this] {
+        _presentation = Presentation::FadingIn;
+        Present(true, 0, 0.8f);
+    }));
     add(a.onUpdate("TutorialIn", [this](double t) {
         const float f = static_cast<float>(std::min(1.0, t / FADE_IN_SECONDS));
         const float g = static_cast<float>(std::min(1.0, t / POP_SECONDS));
@@ -174,15 +187,25 @@ void TutorialMgr::Hook(engine::Animator& a) {
         Present(true, alpha, pop);
     }));
     add(a.onFinished("TutorialIn", [this] { OnTutorialLoaded(); }));
-    add(a.onEnter("TutorialShown", [this] { Present(true, 1, 1); }));
+    add(a.onEnter("TutorialShown", [this] {
+        _presentation = Presentation::Shown;
+        Present(true, 1, 1);
+    }));
+    add(a.onEnter("TutorialOut", [this] { _presentation = Presentation::FadingOut; }));
     add(a.onUpdate("TutorialOut", [this](double t) {
         const float f = static_cast<float>(std::min(1.0, t / FADE_OUT_SECONDS));
         Present(true, 1 - f * f, 1);
     }));
     add(a.onFinished("TutorialOut", [this] { OnTutorialUnloaded(); }));
-    add(a.onEnter("TutorialHidden", [this] { Present(false, 0, 1); }));
+    add(a.onEnter("TutorialHidden", [this] {
+        _presentation = Presentation::Hidden;
+        Present(false, 0, 1);
+    }));
     // Input stays locked behind the clear overlay until the chain goes on.
-    add(a.onEnter("TutorialLocked", [this] { Present(true, 0, 1); }));
+    add(a.onEnter("TutorialLocked", [this] {
+        _presentation = Presentation::Locked;
+        Present(true, 0, 1);
+    }));
 }
 
 void TutorialMgr::Present(bool active, float alpha, float panelScale) {

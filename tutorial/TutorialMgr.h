@@ -24,7 +24,9 @@
 // (the overlay then stays, clear, and keeps the pointer off the game).
 //
 // A file that cannot be read or parsed leaves the game without tutorials;
-// the log line names the file and the step.
+// the log line names the file and the step. A step whose object for the
+// player to touch is missing is left out (it would hold the game behind its
+// overlay); other missing parts of a step only show less.
 
 #include <deque>
 #include <functional>
@@ -77,6 +79,11 @@ public:
     void OnTutorialUnloaded();
 
     // ---- state ----
+    // Where the tutorial's presentation stands: hidden, fading in, shown
+    // (the step takes input), fading out, or locked (clear, but keeping the
+    // pointer off the game until the chain's next step shows).
+    enum class Presentation { Hidden, FadingIn, Shown, FadingOut, Locked };
+    Presentation State() const { return _presentation; }
     bool Initialized() const { return _initialized; }
     const std::vector<Tutorial>& Tutorials() const { return _tutorials; }
     // The step being shown (also while it fades out), or nullptr.
@@ -116,4 +123,6 @@ private:
     engine::Ref<engine::Animator> _hooked;
     std::vector<int> _listeners;
     bool _loading = false;
+    Presentation _presentation = Presentation::Hidden;
+    bool _ending = false;  // the current step has ended and is fading out
 };

@@ -147,6 +147,8 @@ TEST(AutoPlayer, SolvesLevelsThroughTheWheelAndKeepsTheProgress) {
         EXPECT_EQ(g.app().Account().GetValue<int>("progression.level", -1), 3);
         EXPECT_EQ(g.app().Account().GetValue<int>("progression.apex", -1), 3);
         EXPECT_GT(g.app().Account().GetValue<int>("funds.brainpower", 0), 0);
+        // The first level's tutorial steps were followed on the way.
+        EXPECT_TRUE(g.app().Account().GetValue<bool>("tutorial.swipe", false));
     }
     // The progress survives a restart: the next start shows the title screen,
     // where the player presses Play to go on.
