@@ -311,7 +311,7 @@ struct FlagScope {
 } // namespace
 
 Value AccountManager::_apply(std::string_view key, Value value, const AccountContext& context) {
-    if (!_isResolved && !context.is(CONTEXT_CREATE()))
+    if (!_isResolved && !_resolveEnded && !context.is(CONTEXT_CREATE()))
         // A link id is the player's social identity: it never goes to a log.
         Log::Warning("AccountManager.SetValue(" + std::string(key) + ", " +
                      (key == "_lid" && !value.isNull() ? std::string("<link id>") : describe(value)) +
@@ -496,13 +496,14 @@ void AccountManager::_onAccountReset(const AccountContext& context) {
         if (v.isNull()) continue;
         bus->fire(AccountModificationRaw{key, v, Value(), context});
     }
-    // The server's external data feed is re-opened here for the new account
-    // ID once the server data feeds exist.
+    // The server's external data feed follows the account ID.
+    if (_server.openExtDataFeed) _server.openExtDataFeed(AccountID().value_or(""));
     accountResetEvent.fire(this);
 }
 
 void AccountManager::_onAccountResolved() {
     Log::Debug("AccountManager, account resolved: AccountID=" + AccountID().value_or(""));
+    _resolveEnded = true;
     accountResolvedEvent.fire(this);
 }
 

@@ -42,10 +42,22 @@
 // once per watched key after the document was loaded, created or replaced.
 //
 // Writes are accepted before the server has confirmed the account ("resolved");
-// they only log a warning.
+// before the first resolution of the run has ended they log a warning. Once
+// one has ended without the server (offline), writes are the normal case:
+// they wait in the unsynced list for the next sync.
+//
+// The server operations (AccountServer.cpp) PUT JSON to the game server's
+// "/api/clientdata/<op>" endpoints through the transport the application
+// installs (SetServer). Every answer is checked before it is used: an answer
+// that is not a JSON object, holds a field of the wrong type, names a
+// conflict without the device holding the other copy, is larger than
+// MAX_REPLY_BYTES, or hands over a document that is no account, is logged
+// with what was wrong and treated as a failed request, so a bad answer never
+// changes the local account.
 //
 // Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +83,37 @@ class AccountManager {
 public:
     using DefaultAccountGenerator = std::function<std::vector<std::pair<std::string, Value>>()>;
     using ResolveCallback = Callback<const Dict*>;  // the resolve answer, or null
+    using SyncCallback = Callback<const Dict*>;     // the sync answer, or null
+    using BoolCallback = std::function<void(bool)>;
+    using DocCallback = std::function<void(const Dict*)>;
+
+    // What came back from one PUT: `failed` for no answer, a time-out or an
+    // HTTP error status.
+    struct ServerReply {
+        bool failed = true;
+        long status = 0;
+        std::string body;
+        std::string error;
+    };
+    // Sends a PUT with a JSON body to `url` and calls `done` once, on the
+    // main thread, with the outcome.
+    using ServerPut = std::function<void(const std::string& url, const std::string& body,
+                                         std::function<void(const ServerReply&)> done)>;
+    // The game server's address, this device, what the first sync tells the
+    // server about the client, the transport, and the way to (re)open the
+    // external data feed of an account ID (empty: no feeds yet).
+    struct ServerSetup {
+        std::string endpoint;
+        std::string deviceId;
+        std::string platform = "linux";
+        int clientVersion = 0;
+        std::optional<std::string> androidId;
+        std::optional<std::string> advertisingId;
+        ServerPut put;
+        std::function<void(const std::string& accountId)> openExtDataFeed;
+    };
+    // An account answer is a few kilobytes; anything beyond this is refused.
+    static constexpr std::size_t MAX_REPLY_BYTES = 4u << 20;
 
     static constexpr const char* ACCOUNT_FILENAME = "Account";
     static constexpr const char* UNSYNCED_FILENAME = "Unsynced";
@@ -169,6 +212,41 @@ public:
     // Does nothing.
     void LoadAccount(std::string_view accountid) { (void)accountid; }
 
+    // ---- server operations ----
+    void SetServer(ServerSetup setup);
+    const std::string& DeviceID() const { return _server.deviceId; }
+    // Asks the server which copy is current; see the class comment. The
+    // callback gets the answer, or null on failure or when another
+    // resolution (with a different callback) is under way.
+    void ResolveAccount(ResolveCallback completionCallback);
+    // Sends the unsynced keys (through the in-progress record). The callback
+    // (may be empty) gets the answer, {"result": "network-error"} on
+    // failure, or null when nothing was sent.
+    void SendUnsynced(SyncCallback completionCallback, bool resetAccount);
+    // choice 0 keeps this device's copy, 1 takes the copy of `deviceID`.
+    void ResolveConflict(const std::string& deviceID, int conflict, int choice, BoolCallback completionCallback);
+    // The document the server holds from `deviceID`, or null.
+    void GetAccountDoc(const std::string& deviceID, DocCallback completionCallback);
+    void UnlinkAccount(BoolCallback completionCallback);
+    // Replaces the document by a server copy.
+    void OverwriteAccount(const Dict& newAccount);
+    // Ends a resolution that cannot finish (its follow-up request failed):
+    // the resolved event fires unresolved, so waiting screens go on and the
+    // next trigger resolves again. Nothing happens when none is under way.
+    void AbandonResolve();
+    void DebugSend(const Document&, const SyncCallback&, bool) {}
+    Document getClientInfo() const;
+    std::string _stdurl(std::string_view op, const std::optional<std::string>& deviceid) const;
+    std::string _dbgurl(bool isServer, std::string_view op, const std::optional<std::string>& deviceid) const;
+    // One update of the feed "sdata.extdata": grants the server gives to the
+    // account, each applied once (see AccountServer.cpp).
+    void _onExternalData(const std::string& path, const std::string& uid, const std::string& intent,
+                         const Document* data);
+    // A resolution has ended at least once in this run (with or without the
+    // server).
+    bool ResolveEnded() const { return _resolveEnded; }
+    bool SyncInProgress() const { return _syncInProgress; }
+
     // Fired after the document was created, loaded or replaced.
     EventBus<AccountManager*> accountResetEvent;
     // Fired whenever resolution ends (also when it failed).
@@ -208,8 +286,22 @@ public:
     std::string _endpoint;
     ResolveCallback _resolveInProgress;
     bool _isResolved = false;
+    bool _syncInProgress = false;
+    std::vector<SyncCallback> _syncRequests;
 
 private:
+    // Sends a PUT through the transport; `done` runs only while this store
+    // lives. Without a transport the request fails at once.
+    void _put(const std::string& url, const Document& body, std::function<void(const ServerReply&)> done);
+    // The answer as a document, or nullopt (logged) when it failed or is not
+    // an acceptable JSON object.
+    std::optional<Dict> _parseReply(std::string_view op, const ServerReply& reply) const;
+    void _finishSync(const ServerReply& reply, const SyncCallback& cb);
+
+    ServerSetup _server;
+    bool _resolveEnded = false;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+
     EventBus<AccountModificationRaw>& _busFor(const std::string& key);
     EventBus<AccountModificationRaw>* _findBus(std::string_view key);
     Document& _doc();

@@ -21,10 +21,14 @@ void AppHost::paused(bool isPaused) {
     if (auto* app = GameApp::Instance()) app->PauseStep(isPaused);
 }
 
+void AppHost::lowMemory() {
+    if (auto* app = GameApp::Instance()) app->LowMemoryStep();
+}
+
 void AppHost::quit() {
     // The player's data is already on disk after every change; make sure the
     // last writes are synced before the process ends.
-    if (auto* app = GameApp::Instance()) app->LogStream().Flush();
+    if (auto* app = GameApp::Instance()) app->QuitStep();
     engine::AtomicFile::syncAll();
 }
 

@@ -12,6 +12,7 @@ public:
     void frame() override;
     void lateFrame() override;
     void paused(bool isPaused) override;
+    void lowMemory() override;
     void quit() override;
 };
 

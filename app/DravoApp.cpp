@@ -11,6 +11,9 @@ namespace Pellix {
 namespace {
 const std::string kUpdateLabel = "DravoApp.Update";
 const std::string kLateUpdateLabel = "DravoApp.LateUpdate";
+// How long the files queued at quit may take to upload before the process
+// ends; what is left goes at the next start.
+constexpr double kQuitUploadSeconds = 2.0;
 } // namespace
 
 DravoApp* DravoApp::_instance = nullptr;
@@ -18,6 +21,7 @@ DravoApp* DravoApp::_instance = nullptr;
 DravoApp::DravoApp() : _serverHostname(Tesra::Settings::current().serverUrl) {}
 
 DravoApp::~DravoApp() {
+    if (_logStream && _logStream->IsConfigured()) _logStream->Hooks().OnDestroy();
     if (_updateEvent && FrameBus::update() == _updateEvent.get()) FrameBus::setUpdate(nullptr);
     if (_instance == this) _instance = nullptr;
 }
@@ -41,7 +45,23 @@ void DravoApp::PreAccountLoadOneTimeInit(const StageCallback& cb) {
     meta.platformName = [] { return std::string("LinuxPlayer"); };
     meta.clientVersion = [this] { return CLIENT_VERSION(); };
     _logStream->SetMetaDataSources(std::move(meta));
+    LogStream::DeviceInfoSource device;
+    device.osVersion = [] { return engine::Device::osDescription(); };
+    device.deviceModel = [] { return engine::Device::deviceModel(); };
+    device.screen = [](int& width, int& height, double& dpi) {
+        const engine::Device::Screen screen = engine::Device::screen();
+        width = screen.width;
+        height = screen.height;
+        dpi = screen.dpi;
+    };
+    // The platform's stable device id stands in for the phone's system id.
+    device.androidId = [] { return engine::Device::deviceId(); };
+    device.requestAdvertisingId = [](auto done) { done(engine::Device::advertisingId(), std::string()); };
+    _logStream->SetDeviceInfoSource(std::move(device));
     _logStream->Configure(_serverHostname + "/log");
+    _staticAssetManifest = std::make_unique<Pellix::StaticAssetManifest>();
+    _staticAssetManifest->SetSessionIdSource([this] { return SessionId(); });
+    _staticAssetManifest->oneTimeAppInit(_serverHostname);
     cb(true);
 }
 
@@ -72,7 +92,7 @@ void DravoApp::OnSessionResolved(const std::string& sessionId, bool resumed) {
 
 void DravoApp::FrameStep() {
     if (_updateEvent) _updateEvent->fire(kUpdateLabel);
-    if (_logStream) _logStream->Update();
+    if (_logStream) _logStream->Hooks().Update();
 }
 
 void DravoApp::AfterFrameStep() {
@@ -80,11 +100,22 @@ void DravoApp::AfterFrameStep() {
 }
 
 void DravoApp::PauseStep(bool pauseStatus) {
+    if (_logStream) _logStream->Hooks().OnApplicationPause(pauseStatus);
     if (pauseStatus) {
         if (_appPausedEvent) _appPausedEvent->fire(this);
     } else {
         if (_appResumedEvent) _appResumedEvent->fire(this);
     }
+}
+
+void DravoApp::LowMemoryStep() {
+    if (_logStream) _logStream->Hooks().OnLowMemory();
+}
+
+void DravoApp::QuitStep() {
+    if (!_logStream) return;
+    _logStream->Hooks().OnApplicationQuit();
+    _logStream->DrainUploads(kQuitUploadSeconds);
 }
 
 } // namespace Pellix

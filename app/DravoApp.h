@@ -2,9 +2,10 @@
 // Pellix::DravoApp — the framework layer of the application object.
 //
 // One per process, a component on the persistent object "GameApp". It owns
-// the account store, the user settings, the telemetry stream and the six
-// lifecycle buses, runs the staged start-up, and turns the engine's per-frame,
-// after-frame and pause calls into bus firings. The game layer hands the
+// the account store, the user settings, the telemetry stream, the static
+// asset manifest and the six lifecycle buses, runs the staged start-up, and
+// turns the engine's per-frame, after-frame, pause, low-memory and quit calls
+// into bus firings and the telemetry lifecycle hooks. The game layer hands the
 // managers to the game's folders as their services (GameApp::InstallServices).
 //
 // Start-up: DerivedDravoApp<T>::Create() → OnAppInit() →
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "account/AccountManager.h"
+#include "content/StaticAssetManifest.h"
 #include "core/EventBus.h"
 #include "core/UserJson.h"
 #include "engine/scene/Component.h"
@@ -44,6 +46,7 @@ public:
     AccountManager& Account() { return *_account; }
     UserJson& UserSettings() { return *_userSettings; }
     LogStream::Stream& LogStream() { return *_logStream; }
+    Pellix::StaticAssetManifest& StaticAssetManifest() { return *_staticAssetManifest; }
     // No realtime connection is built yet: offline, no session, no offset.
     bool IsOnline() const { return false; }
     double ServerTimeOffset() const { return 0.0; }
@@ -63,6 +66,11 @@ public:
     virtual void FrameStep();
     virtual void AfterFrameStep();
     virtual void PauseStep(bool pauseStatus);
+    // The platform is short of memory.
+    virtual void LowMemoryStep();
+    // The main loop has ended: the lifecycle records are written and the
+    // queued telemetry files get a short while to upload.
+    virtual void QuitStep();
     virtual void Destroy() {}
 
     // Called by a new server session while one is in progress; true reloads.
@@ -86,6 +94,7 @@ protected:
     std::unique_ptr<AccountManager> _account;
     std::unique_ptr<UserJson> _userSettings;
     std::unique_ptr<LogStream::Stream> _logStream;
+    std::unique_ptr<Pellix::StaticAssetManifest> _staticAssetManifest;
     bool _clientSessionInProgress = false;
     std::unique_ptr<EventBus<std::nullptr_t>> _clientSessionStartedEvent;
     std::unique_ptr<EventBus<std::string>> _updateEvent;

@@ -1,17 +1,22 @@
 #include "app/GameApp.h"
 
+#include "app/ServerTransport.h"
 #include "app/Settings.h"
 #include "core/Convert.h"
 #include "core/Log.h"
+#include "engine/device/Device.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Time.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/scene/ui/CanvasGroup.h"
+#include "puzzle/BoardMgr.h"
 #include "puzzle/PuzzleServices.h"
+#include "ui/AccountResolver.h"
 #include "ui/FlyingGold.h"
 #include "ui/PopupManager.h"
+#include "ui/ToastMgr.h"
 #include "ui/TutorialMoments.h"
 #include "ui/UiServices.h"
 
@@ -56,6 +61,7 @@ GameApp::~GameApp() {
     LevelMgr.SetScreens(nullptr);
     if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
     LevelMgr.OnPuzzleLoad.off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
+    _tesraAccount.reset();
     _audio.reset();
 }
 
@@ -89,6 +95,7 @@ void GameApp::ContinueAfterFrameworkInit() {
 void GameApp::InstallServices() {
     _screenFlow = std::make_unique<ScreenFlow>(world(), PlayerProgression, Account());
     LevelMgr.SetScreens(_screenFlow.get());
+    LevelMgr.SetStaticAssets(&StaticAssetManifest());
 
     PuzzleServices services;
     services.account = &Account();
@@ -98,6 +105,11 @@ void GameApp::InstallServices() {
     services.logStream = &LogStream();
     services.updateEvent = &updateEvent();
     services.clientVersion = CLIENT_VERSION();
+    services.awardGold = [this](int amount, const std::string& context, bool doubled) {
+        _tesraAccount->AwardGold(amount, context, doubled);
+    };
+    services.syncWithServer = [this] { _tesraAccount->SyncWithServer(false); };
+    services.issueReferralAward = [this] { issueReferralAward(); };
     PuzzleServices::Install(std::move(services));
 
     TutorialMgr.Install({&world(), &Account()});
@@ -107,10 +119,26 @@ void GameApp::InstallServices() {
         TutorialMgr.OnReady([key, value, done](::TutorialMgr& m) { m.CheckTrigger(key, value, done); });
     });
 
-    UiServices::Install({&Account(), CLIENT_VERSION(), [this] {
-                             Account().Init(DefaultAccount, true);
-                             LevelMgr.LoadTitleScreen();
-                         }});
+    UiServices ui;
+    ui.account = &Account();
+    ui.clientVersion = CLIENT_VERSION();
+    ui.startNewAccount = [this] {
+        Account().Init(&Pellix::TesraAccount::NewDocument, true);
+        LevelMgr.LoadTitleScreen();
+    };
+    ui.tesraAccount = _tesraAccount.get();
+    ui.writeLog = [this](const std::string& message, const Pellix::Document& fields) {
+        LogStream().WriteLog(message, "clientLog", fields);
+    };
+    ui.writeEvent = [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); };
+    ui.flushLog = [this] { LogStream().Flush(); };
+    ui.isTitleScreenVisible = [this] { return IsTitleScreenVisible(); };
+    ui.leavePuzzleForTitle = [this] {
+        if (auto* board = world().find("Board"))
+            if (auto* b = board->getComponent<BoardMgr>()) b->ClearBoard();
+        LevelMgr.LoadTitleScreen();
+    };
+    UiServices::Install(std::move(ui));
 }
 
 namespace {
@@ -140,20 +168,60 @@ bool GameApp::IsTitleScreenVisible() {
 void GameApp::InitAccount() {
     // Temporary files of writes that a crash interrupted.
     engine::AtomicFile::removeStaleTemporaries(engine::Storage::dataDir());
-    // The funds and progress records; watching before the document exists,
-    // they also hear the notification that follows its loading.
-    _accountEvents = std::make_unique<Tesra::AccountEvents>(
-        Account(), [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); });
-    _accountEvents->WatchAccount();
-    Account().Init(DefaultAccount, false);
+    Pellix::AccountManager::ServerSetup server;
+    server.endpoint = ServerHostname();
+    server.deviceId = engine::Device::deviceId();
+    server.platform = engine::Device::platformName();
+    server.clientVersion = CLIENT_VERSION();
+    server.advertisingId = engine::Device::advertisingId();
+    server.put = Tesra::ServerTransport::Put();
+    Account().SetServer(std::move(server));
+    _tesraAccount = std::make_unique<Pellix::TesraAccount>(Account());
+    _tesraAccount->Install(AccountServices());
+    _tesraAccount->InitAccountManager();
 }
 
-std::vector<std::pair<std::string, Pellix::Value>> GameApp::DefaultAccount() {
-    return {
-        {"funds.gold", Pellix::Value(210)},
-        {"funds.brainpower", Pellix::Value(0)},
-        {"progression.level", Pellix::Value(0)},
-        {"settings.music", Pellix::Value(1)},
-        {"settings.sound", Pellix::Value(1)},
+Pellix::TesraAccountServices GameApp::AccountServices() {
+    Pellix::TesraAccountServices s;
+    s.appResumedEvent = &appResumedEvent();
+    s.updateEvent = &updateEvent();
+    s.puzzleLoaded = &LevelMgr.OnPuzzleLoaded;
+    s.titleScreenLoaded = &LevelMgr.OnTitleScreenLoaded;
+    s.writeEvent = [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); };
+    s.flushLog = [this] { LogStream().Flush(); };
+    s.userSetting = [this](const std::string& key) {
+        const Pellix::Value* v = _userSettings ? _userSettings->doc().find(key) : nullptr;
+        return v && v->isBool() && v->asBool();
     };
+    s.isTitleScreenVisible = [this] { return IsTitleScreenVisible(); };
+    s.currentLevel = [this] { return Account().GetValue<int>("progression.level", 0); };
+    s.acceptFriendInvites = [this] { acceptFriendInvites(); };
+    s.issueReferralAward = [this] { issueReferralAward(); };
+    s.showToast = [this](const std::string& line1, const std::string& line2) {
+        if (auto* popups = PopupManager())
+            if (auto* toasts = popups->GetToastMgr()) toasts->ShowToast(line1, line2);
+    };
+    s.openResolver = [this](int conflict, const std::string& cloudDeviceID, const Pellix::Dict* cloudProgress) {
+        AccountResolver::Create(world(), conflict, cloudDeviceID, cloudProgress);
+    };
+    s.spawnCoins = [this](int count, std::optional<Pellix::TesraAccountServices::Position> from) {
+        if (auto* coins = FlyingGold()) {
+            std::optional<::FlyingGold::Vec3> start;
+            if (from) start = ::FlyingGold::Vec3{from->x, from->y, from->z};
+            coins->SpawnCoins(count, start);
+        }
+    };
+    return s;
+}
+
+void GameApp::acceptFriendInvites() {
+    // The friend channel lives on the realtime connection.
+    if (!IsOnline()) return;
+}
+
+void GameApp::issueReferralAward() {
+    if (!IsOnline() || Account().GetValue<bool>("meta.referralReward", false) ||
+        Account().GetValue<int>("progression.level", 0) <= 13)
+        return;
+    Pellix::Log::Debug("issueReferralAward");
 }

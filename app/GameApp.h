@@ -14,7 +14,7 @@
 #include "app/DerivedDravoApp.h"
 #include "app/ScreenFlow.h"
 #include "engine/scene/Ref.h"
-#include "account/AccountEvents.h"
+#include "account/TesraAccount.h"
 #include "audio/content/Main.h"
 #include "content/LevelMgr.h"
 #include "engine/audio/AudioDevice.h"
@@ -37,6 +37,8 @@ public:
     ~GameApp() override;
 
     // ---- members, in construction order ----
+    // The game's account rules (made with the account store at start-up).
+    Pellix::TesraAccount& TesraAccount() { return *_tesraAccount; }
     // The game's audio root (on the sound device, or a silent one headless).
     ::Audio::Main& Audio() { return *_audio; }
     ::LevelMgr LevelMgr;
@@ -56,6 +58,10 @@ public:
     ::FlyingGold* FlyingGold();
     // True only when "TitleScreen" exists and its fade group's alpha is 1.
     bool IsTitleScreenVisible();
+    // Friend invitations and the referral award go over the realtime
+    // connection: nothing happens while it is offline.
+    void acceptFriendInvites();
+    void issueReferralAward();
 
     const char* typeName() const override { return "GameApp"; }
 
@@ -68,15 +74,13 @@ private:
     // Hands the managers to the game folders (their services structs) and
     // the screen flow to the level manager.
     void InstallServices();
-    // Loads the stored account or creates a new player's.
+    // Loads the stored account or creates a new player's, with the game's
+    // account rules and the way to the game server.
     void InitAccount();
+    Pellix::TesraAccountServices AccountServices();
     void OnUpdate(const std::string&);
     void OnPuzzleLoad(const std::string& puzzleType);
-    // A new player's document (the store adds the identifiers and the birth
-    // time); every other key is absent until some part of the game writes it.
-    static std::vector<std::pair<std::string, Pellix::Value>> DefaultAccount();
-
-    std::unique_ptr<Tesra::AccountEvents> _accountEvents;
+    std::unique_ptr<Pellix::TesraAccount> _tesraAccount;
     std::unique_ptr<engine::AudioDevice> _audioDevice;
     std::unique_ptr<::Audio::Main> _audio;
     std::unique_ptr<ScreenFlow> _screenFlow;

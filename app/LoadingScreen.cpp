@@ -31,10 +31,16 @@ void LoadingScreen::start() {
     if (auto* barObject = world().find("Loading/ProgressBar")) _bar = engine::Ref<engine::Slider>(barObject->getComponent<engine::Slider>());
     if (_bar) _bar->setValue(0.0f, false);
     _target = 0.5f;
-    // The account is resolved with the game server when there is one; the
-    // offline game goes on as after a failed resolution, at once.
-    OnAccountResolved();
+    // The game goes on once the resolution has ended, with or without the
+    // game server (offline it fails at once and the game plays on).
+    GameApp* app = GameApp::Instance();
+    if (!app) return;
+    app->Account().accountResolvedEvent.on(
+        Pellix::EventBus<Pellix::AccountManager*>::Cb(this, &LoadingScreen::OnAccountResolvedEvent), true);
+    app->TesraAccount().ResolveAccount(true);
 }
+
+void LoadingScreen::OnAccountResolvedEvent(Pellix::AccountManager* const&) { OnAccountResolved(); }
 
 void LoadingScreen::OnAccountResolved() {
     if (_accountResolved) return;
@@ -111,5 +117,7 @@ void LoadingScreen::onDestroy() {
     if (auto* app = GameApp::Instance()) {
         app->LevelMgr.OnPlaylistsLoad.off(Pellix::EventBus<bool>::Cb(this, &LoadingScreen::OnPlaylistsLoaded));
         app->updateEvent().off(Pellix::EventBus<std::string>::Cb(this, &LoadingScreen::OnCompletionFrame));
+        app->Account().accountResolvedEvent.off(
+            Pellix::EventBus<Pellix::AccountManager*>::Cb(this, &LoadingScreen::OnAccountResolvedEvent));
     }
 }

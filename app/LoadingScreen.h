@@ -16,6 +16,9 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 
+namespace Pellix {
+class AccountManager;
+}
 namespace engine {
 class Slider;
 class Text;
@@ -39,6 +42,7 @@ protected:
 
 private:
     void OnAccountResolved();
+    void OnAccountResolvedEvent(Pellix::AccountManager* const&);
     void OnPlaylistsLoaded(const bool&);
     void OnCompletionFrame(const std::string&);
     void Complete();

@@ -30,6 +30,10 @@
 #include "core/EventBus.h"
 #include "engine/tasks/Task.h"
 
+namespace Pellix {
+class StaticAssetManifest;
+}
+
 class LevelMgr {
 public:
     using Action = std::function<void(LevelMgr&)>;
@@ -101,6 +105,24 @@ public:
     engine::Task LoadPlaylist(std::string playlistKey, std::string fileBasename, bool allowOverlay,
                               std::optional<std::string> overlayKey);
 
+    // ---- playlist overlays (PlaylistOverlays.cpp) -----------------------------
+    // The game server may publish an overlay for a playlist as the static
+    // asset "playlist." + key (a playlist file's text): its levels replace the
+    // leading ones of the packaged playlist. A loaded playlist takes the copy
+    // held on the device when the held manifest says it is current; then the
+    // held copies are brought up to date for the next start, so a new overlay
+    // reaches the player at the next session and never changes the levels
+    // under a game in progress.
+    static constexpr const char* OVERLAY_ASSET_PREFIX = "playlist.";
+    // The manifest the overlays come from (not owned); nullptr: none.
+    void SetStaticAssets(Pellix::StaticAssetManifest* manifest) { _staticAssets = manifest; }
+    // Lays the held, current overlay of each loaded playlist over it. An
+    // overlay that does not read as a playlist is skipped with a warning.
+    void ApplyPlaylistOverlays();
+    // Asks the manifest for each playlist's overlay, which refreshes the
+    // held copies.
+    void RefreshPlaylistOverlays();
+
     // ---- screen flow ----------------------------------------------------------
     // Moving the one game screen between title, puzzle and results: the
     // installed LevelScreens sets the parameters of the "CanvasMgr" animator,
@@ -145,4 +167,5 @@ private:
     bool _loadedPlaylists = false;
     std::vector<Action> _bufferedActions;
     LevelScreens* _screens = nullptr;
+    Pellix::StaticAssetManifest* _staticAssets = nullptr;
 };

@@ -30,7 +30,9 @@ engine::Task LevelMgr::LoadPlaylists() {
     BeginPlaylistsLoad();
     co_await ReloadCampaignPlaylist();
     co_await LoadPlaylist("Daily", DAILY_FILE, false, std::nullopt);
+    ApplyPlaylistOverlays();
     CompletePlaylistsLoad();
+    RefreshPlaylistOverlays();
 }
 
 engine::Task LevelMgr::ReloadCampaignPlaylist() {

@@ -24,6 +24,7 @@
 #include "puzzle/PlayerProgression.h"
 #include "puzzle/PowerUpButton.h"
 #include "puzzle/PuzzleServices.h"
+#include "ui/FlyingGold.h"
 
 using engine::GameObject;
 using engine::Ref;
@@ -385,6 +386,22 @@ void BoardMgr::CollectBonusTile(Tile& prevTile, bool fromGuess) {
     prevTile.ToggleBonus(false, fromGuess);
     SaveBonusTile();
     SaveBoard();
+}
+
+void BoardMgr::AnimateBonusWordGold() {
+    const int count = static_cast<int>(_model.FoundBonusWords().size());
+    if (count <= 0) return;
+    if (FlyingGold* coins = FlyingGold::Find(world())) {
+        std::optional<FlyingGold::Vec3> from;
+        GameObject* button = _bonusButton.get();
+        if (!button) button = world().find("BonusWords");
+        if (button) {
+            const engine::Vec2 p = button->rect().worldPosition();
+            from = FlyingGold::Vec3{p.x, p.y, 0};
+        }
+        coins->SpawnCoins(count, from, engine::Vec2{50, 50});
+    }
+    PuzzleServices::AwardGold(count, "bonus words", true);
 }
 
 std::string BoardMgr::GetBonusWord() const { return _model.GetBonusWord(); }

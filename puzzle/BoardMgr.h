@@ -105,6 +105,10 @@ public:
     bool ToggleNextBonusTile(int wordIdx) { return _model.ToggleNextBonusTile(wordIdx); }
     int GetNextBonusWordIdx() { return _model.GetNextBonusWordIdx(); }
     void CollectBonusTile(Tile& prevTile, bool fromGuess);
+    // The bonus words' gold on the results screen: one coin per bonus word
+    // found on this board flies from the bonus-word button, and as much gold
+    // is awarded (doubled for members).
+    void AnimateBonusWordGold();
     // std::bad_cast on a campaign board.
     std::string GetBonusWord() const;
     std::vector<Tile*> GetBonusWordTiles() const;

@@ -162,6 +162,7 @@ void PlayerProgression::VictoryCondition(const std::string& puzzleType) {
     PuzzleServices::Levels().OnReady([this, puzzleType](LevelMgr& levelMgr) {
         PuzzleServices::Sound(Audio::Event::LEVEL_OUTRO);
         if (BaseProgression* p = GetType(puzzleType)) p->OnVictory(levelMgr);
+        PuzzleServices::SyncWithServer();
         levelMgr.LoadResults(puzzleType);
     });
 }

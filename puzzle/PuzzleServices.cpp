@@ -3,6 +3,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "account/AccountManager.h"
 #include "audio/content/Events.h"
 #include "core/Value.h"
 #include "telemetry/Stream.h"
@@ -48,4 +49,16 @@ void PuzzleServices::Sound(Audio::Event e, const Pellix::Audio::EventParams& par
     if (g_services && g_services->soundObserver) g_services->soundObserver(e, params);
     if (params.isEmpty()) Audio::Events::Play(e);
     else Audio::Events::Play(e, params);
+}
+
+void PuzzleServices::AwardGold(int amount, const std::string& context, bool doubleIfSubscribed) {
+    PuzzleServices& s = Get();
+    if (s.awardGold) s.awardGold(amount, context, doubleIfSubscribed);
+    else Account().IncrementValue("funds.gold", amount, 0, context);
+}
+
+void PuzzleServices::SyncWithServer() {
+    if (!g_services) return;
+    if (g_services->syncWithServer) g_services->syncWithServer();
+    if (g_services->issueReferralAward) g_services->issueReferralAward();
 }

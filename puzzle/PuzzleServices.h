@@ -41,6 +41,13 @@ struct PuzzleServices {
     Pellix::LogStream::Stream* logStream = nullptr;  // null: telemetry is not written
     Pellix::EventBus<std::string>* updateEvent = nullptr;
     int clientVersion = 53;
+    // The account rules: gold awards (amount, context, doubled for members)
+    // and a sync with the game server after an important change; empty:
+    // gold is added to "funds.gold" directly and nothing is synced.
+    std::function<void(int amount, const std::string& context, bool doubleIfSubscribed)> awardGold;
+    std::function<void()> syncWithServer;
+    // Asks the server for a referral award when the player qualifies.
+    std::function<void()> issueReferralAward;
     // Sees every sound event the puzzle plays (tests, diagnostics); may be empty.
     std::function<void(Audio::Event, const Pellix::Audio::EventParams&)> soundObserver;
 
@@ -56,6 +63,9 @@ struct PuzzleServices {
     static ::WordListMgr& Words();
     static ::PlayerProgression& Progression();
     static Pellix::EventBus<std::string>& Update();
+
+    static void AwardGold(int amount, const std::string& context, bool doubleIfSubscribed);
+    static void SyncWithServer();
 
     // Writes a telemetry event when a stream is installed.
     static void WriteEvent(const std::string& name, const Pellix::Document& fields);

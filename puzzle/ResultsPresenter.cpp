@@ -14,6 +14,7 @@
 #include "puzzle/BoardMgr.h"
 #include "puzzle/PlayerProgression.h"
 #include "puzzle/PuzzleServices.h"
+#include "ui/FlyingGold.h"
 
 namespace {
 const char kTag = 0;
@@ -182,9 +183,18 @@ void ResultsPresenter::hook() {
         }
     }));
     _listeners.push_back(a->onFinished("OpenGift", [self] {
-        // A "gold" gift is paid here by the account rules, with coins from the
-        // gift picture.
-        if (ResultsPresenter* r = self.get()) r->trigger("GiveBonusGold");
+        ResultsPresenter* r = self.get();
+        if (!r) return;
+        r->PayGoldGift();
+        r->trigger("GiveBonusGold");
+    }));
+    // The bonus words' gold flies from the bonus book while it shows.
+    _listeners.push_back(a->onEnter("BonusGold", [self] {
+        ResultsPresenter* r = self.get();
+        engine::GameObject* bonus = r ? r->world().find("BonusWords") : nullptr;
+        engine::GameObject* boardObject = r ? r->world().find("Board") : nullptr;
+        BoardMgr* board = boardObject ? boardObject->getComponent<BoardMgr>() : nullptr;
+        if (bonus && bonus->activeInHierarchy() && board) board->AnimateBonusWordGold();
     }));
     // The bonus book stays for its gold to fly from it, then leaves the
     // results to themselves.
@@ -193,4 +203,21 @@ void ResultsPresenter::hook() {
         engine::GameObject* bonus = r ? r->world().find("BonusWords") : nullptr;
         if (bonus && bonus->activeInHierarchy()) r->trigger("HideBonusButton");
     }));
+}
+
+void ResultsPresenter::PayGoldGift() {
+    const CampaignVictoryInfo& v = PuzzleServices::Progression().Campaign.lastVictory;
+    if (!v.valid || !v.regionComplete || v.giftKey != "gold" || v.giftValue <= 0) return;
+    if (FlyingGold* coins = FlyingGold::Find(world())) {
+        std::optional<FlyingGold::Vec3> from;
+        std::optional<engine::Vec2> spread;
+        if (engine::GameObject* gift = gameObject().find("Body/GiftBar/Gift")) {
+            const engine::Vec2 p = gift->rect().worldPosition();
+            const engine::Vec2 size = gift->rect().size();
+            from = FlyingGold::Vec3{p.x, p.y, 0};
+            spread = engine::Vec2{0.5f * size.x, 0.33f * size.y};
+        }
+        coins->SpawnCoins(v.giftValue, from, spread);
+    }
+    PuzzleServices::AwardGold(v.giftValue, "regionGift-" + v.regionName, true);
 }

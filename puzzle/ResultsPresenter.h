@@ -32,6 +32,9 @@ public:
     // The gift bar's value t seconds into its state.
     float GiftBarValue(double seconds) const;
     int BrainPowerShown() const { return _brainShown; }
+    // A region's gold gift, when the gift presentation ends: coins from the
+    // gift picture and the gold, doubled for members.
+    void PayGoldGift();
 
     const char* typeName() const override { return "ResultsPresenter"; }
 

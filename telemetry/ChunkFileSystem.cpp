@@ -15,18 +15,43 @@ void ChunkFileSystem::Init(const std::string& basename, const std::string& endpo
     Init(basename, endpoint, engine::Storage::dataDir());
 }
 
-void ChunkFileSystem::Init(const std::string& basename, const std::string& endpoint, const fs::path& rootPath)
+void ChunkFileSystem::Init(const std::string& basename, const std::string& endpoint, const fs::path& rootPath,
+                           engine::JobPool* jobs)
 {
+    engine::JobPool& pool = jobs ? *jobs : ChunkFileJobPool();
     _writer = std::make_unique<ChunkFileMessageWriter>(rootPath);
+    _sender = std::make_unique<ChunkFileMessageSender>(_sendQueue, pool);
+    _janitor = std::make_unique<ChunkFileJanitor>(rootPath, pool);
+    _deleter = std::make_unique<ChunkFileDeleter>(_sendQueue, pool);
+    _janitor->SetBasename(basename);
     _endpoint = endpoint;
+    _sender->SetFileDeleter(_deleter.get());
+    _sender->SetURL(endpoint);
     _writer->SetMessageQueue(&_sendQueue);
     _writer->SetBasename(basename);
 }
 
 void ChunkFileSystem::Update()
 {
-    if (_writer)
-        _writer->Update();
+    if (!_writer)
+        return;
+    _writer->Update();
+    _sender->Update();
+    _deleter->Update();
+    _janitor->Update();
+}
+
+void ChunkFileSystem::UpdateTransfers()
+{
+    if (!_writer)
+        return;
+    _sender->Update();
+    _deleter->Update();
+}
+
+bool ChunkFileSystem::TransfersIdle() const
+{
+    return !_writer || (_sender->Idle() && _deleter->Idle());
 }
 
 void ChunkFileSystem::Flush()

@@ -1,17 +1,18 @@
 #pragma once
-// One telemetry record stream on disk ("logs" or "events"): the writer that
-// appends records to chunk files, and the queue through which its closed
-// files reach the sender. Driven once per frame by the log stream.
-//
-// The sender, the deleter and the janitor of a record stream plug in here:
-// the sender drains SendQueue() and posts to Endpoint(); the deleter releases
-// a path from SendQueue() once the file is gone.
+// One telemetry record stream on disk ("logs" or "events") and its four
+// workers, driven once per frame by the log stream: the writer appends
+// records to chunk files and hands each closed file, through SendQueue(), to
+// the sender; the sender uploads it to Endpoint() and passes it to the
+// deleter; the janitor expires old files when too many pile up.
 
 #include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "telemetry/ChunkFileDeleter.h"
+#include "telemetry/ChunkFileJanitor.h"
+#include "telemetry/ChunkFileMessageSender.h"
 #include "telemetry/ChunkFileMessageWriter.h"
 #include "telemetry/ChunkFileQueue.h"
 
@@ -27,15 +28,27 @@ public:
     // rootPath): queues the files earlier runs left there and prepares the
     // first file name. `endpoint` is where the sender posts the records.
     void Init(const std::string& basename, const std::string& endpoint);
-    void Init(const std::string& basename, const std::string& endpoint, const std::filesystem::path& rootPath);
+    // jobs: the worker threads of its background jobs (nullptr: the game's
+    // chunk file pool).
+    void Init(const std::string& basename, const std::string& endpoint, const std::filesystem::path& rootPath,
+              engine::JobPool* jobs = nullptr);
 
-    // Per-frame step: the writer's idle check.
+    // Per-frame step: the writer's, the sender's, the deleter's and the
+    // janitor's, in this order.
     void Update();
+    // The sender's and the deleter's steps only (uploads draining at quit).
+    void UpdateTransfers();
+    // Nothing queued, being read, sent or deleted (failed uploads may be
+    // waiting for their retry).
+    bool TransfersIdle() const;
     // Closes the current chunk file and queues it.
     void Flush();
 
     ChunkFileMessageWriter& Writer() { return *_writer; }
     ChunkFileQueue& SendQueue() { return _sendQueue; }
+    ChunkFileMessageSender& Sender() { return *_sender; }
+    ChunkFileDeleter& Deleter() { return *_deleter; }
+    ChunkFileJanitor& Janitor() { return *_janitor; }
     const std::string& Endpoint() const { return _endpoint; }
     bool IsInitialized() const { return _writer != nullptr; }
 
@@ -45,8 +58,11 @@ public:
                                                      const std::string& basename);
 
 private:
-    std::unique_ptr<ChunkFileMessageWriter> _writer;
     ChunkFileQueue _sendQueue;
+    std::unique_ptr<ChunkFileMessageWriter> _writer;
+    std::unique_ptr<ChunkFileMessageSender> _sender;
+    std::unique_ptr<ChunkFileJanitor> _janitor;
+    std::unique_ptr<ChunkFileDeleter> _deleter;
     std::string _endpoint;
 };
 

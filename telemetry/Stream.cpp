@@ -2,11 +2,14 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "core/Convert.h"
 #include "core/Errors.h"
 #include "core/JsonWriter.h"
+#include "engine/net/WebClient.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Clock.h"
 
@@ -28,6 +31,7 @@ void Stream::Configure(const std::string& endpoint, const std::filesystem::path&
     _logChunkFileSystem.Init(LOGS_BASENAME, endpoint, rootPath);
     _eventsChunkFileSystem.Init(EVENTS_BASENAME, endpoint, rootPath);
     _foregroundID = Pellix::Convert::compactGuid();
+    _hooks = std::make_unique<ApplicationLifecycleHooks>(*this, _deviceInfo);
     _isConfigured = true;
 }
 
@@ -160,6 +164,28 @@ void Stream::Dispose()
         _logChunkFileSystem.Writer().Dispose();
     if (_eventsChunkFileSystem.IsInitialized())
         _eventsChunkFileSystem.Writer().Dispose();
+}
+
+void Stream::DrainUploads(double maxSeconds, engine::WebClient* client)
+{
+    if (!_isConfigured)
+        return;
+    engine::WebClient& web = client ? *client : engine::WebClient::shared();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+    auto retries = [this] {
+        return _logChunkFileSystem.Sender().PendingRetries() + _eventsChunkFileSystem.Sender().PendingRetries();
+    };
+    const std::size_t failedBefore = retries();
+    while (!(_logChunkFileSystem.TransfersIdle() && _eventsChunkFileSystem.TransfersIdle())) {
+        // A failed upload: the server is not there now; the rest waits for
+        // the next start.
+        if (std::chrono::steady_clock::now() >= deadline || retries() > failedBefore)
+            break;
+        _logChunkFileSystem.UpdateTransfers();
+        _eventsChunkFileSystem.UpdateTransfers();
+        web.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 } // namespace Pellix::LogStream

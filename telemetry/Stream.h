@@ -19,10 +19,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/Value.h"
+#include "telemetry/ApplicationLifecycleHooks.h"
 #include "telemetry/ChunkFileSystem.h"
+
+namespace engine {
+class WebClient;
+}
 
 namespace Pellix::LogStream {
 
@@ -48,10 +54,13 @@ public:
     Stream& operator=(const Stream&) = delete;
 
     void SetMetaDataSources(MetaDataSources sources) { _sources = std::move(sources); }
+    // What the lifecycle hooks report about the device; set before Configure.
+    void SetDeviceInfoSource(DeviceInfoSource source) { _deviceInfo = std::move(source); }
 
     // The first call sets up the "logs" and then the "events" chunk files
-    // (in the data folder, or in rootPath) with the upload endpoint and draws
-    // the foreground id. Later calls do nothing.
+    // (in the data folder, or in rootPath) with the upload endpoint, draws
+    // the foreground id and makes the lifecycle hooks, which the application
+    // object drives from then on (Hooks()). Later calls do nothing.
     void Configure(const std::string& endpoint);
     void Configure(const std::string& endpoint, const std::filesystem::path& rootPath);
 
@@ -69,6 +78,16 @@ public:
     void Update();
     // Disposes both writers (the same as flushing them).
     void Dispose();
+
+    // At quit: runs the uploads of the files already queued (no writes, no
+    // new files) until none is queued, read, sent or deleted, an upload
+    // fails, or maxSeconds of real time have passed. What is left stays on
+    // disk for the next start. client: the web client the uploads use
+    // (nullptr: the shared one).
+    void DrainUploads(double maxSeconds, engine::WebClient* client = nullptr);
+
+    // The lifecycle hooks made at Configure (Configure must have run).
+    ApplicationLifecycleHooks& Hooks() { return *_hooks; }
 
     const std::string& ForegroundID() const { return _foregroundID; }
     const std::string& BootID() const { return _bootID; }
@@ -93,6 +112,8 @@ private:
     ChunkFileSystem _logChunkFileSystem;
     ChunkFileSystem _eventsChunkFileSystem;
     MetaDataSources _sources;
+    DeviceInfoSource _deviceInfo;
+    std::unique_ptr<ApplicationLifecycleHooks> _hooks;
     std::string _line; // the record being built, reused from write to write
 };
 

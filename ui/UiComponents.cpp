@@ -10,6 +10,7 @@
 #include "engine/scene/ui/Toggle.h"
 #include "ui/CoinFlightState.h"
 #include "ui/ConfirmCancelPopup.h"
+#include "ui/AccountResolver.h"
 #include "ui/FlyingGold.h"
 #include "ui/GoldCounter.h"
 #include "ui/PopupButton.h"
@@ -92,6 +93,24 @@ void registerAll() {
         link<GameObject>(p, ctx, o, n, "subscriptionOn", false, [&w](GameObject& x) { w.subscriptionOn = &x; });
         link<GameObject>(p, ctx, o, n, "subscriptionOff", false, [&w](GameObject& x) { w.subscriptionOff = &x; });
         link<engine::Button>(p, ctx, o, n, "closeButton", false, [&w](engine::Button& x) { w.closeButton = &x; });
+    });
+    ComponentRegistry::add("AccountResolver", [](GameObject& o, Props& p, BuildContext& ctx) {
+        auto& w = o.addComponent<AccountResolver>();
+        const char* n = "AccountResolver";
+        const struct {
+            const char* prop;
+            engine::Ref<engine::Text> AccountResolver::*label;
+        } labels[] = {
+            {"cloudLevel", &AccountResolver::textCloudLevel}, {"cloudBrainPower", &AccountResolver::textCloudBrainPower},
+            {"cloudCoins", &AccountResolver::textCloudCoins}, {"cloudDate", &AccountResolver::textCloudDate},
+            {"cloudTime", &AccountResolver::textCloudTime},   {"localLevel", &AccountResolver::textLocalLevel},
+            {"localBrainPower", &AccountResolver::textLocalBrainPower}, {"localCoins", &AccountResolver::textLocalCoins},
+            {"localDate", &AccountResolver::textLocalDate},   {"localTime", &AccountResolver::textLocalTime},
+        };
+        for (const auto& l : labels)
+            link<engine::Text>(p, ctx, o, n, l.prop, true, [&w, m = l.label](engine::Text& x) { w.*m = &x; });
+        link<engine::Button>(p, ctx, o, n, "localButton", true, [&w](engine::Button& x) { w.buttonLocal = &x; });
+        link<engine::Button>(p, ctx, o, n, "cloudButton", true, [&w](engine::Button& x) { w.buttonCloud = &x; });
     });
     ComponentRegistry::add("PopupButton", [](GameObject& o, Props& p, BuildContext&) {
         auto& b = o.addComponent<PopupButton>();

@@ -56,6 +56,9 @@ inline std::string readAll(const fs::path& p) {
     return s.str();
 }
 
+// A loopback address where nothing answers.
+inline constexpr const char* kNoServer = "http://127.0.0.1:1";
+
 class Game {
 public:
     static constexpr const char* RADIAL = "Puzzle/ImageSafeScreen/PanelPlayArea/Interface/Wheel/LettersMgr/Radial";
@@ -73,6 +76,9 @@ public:
         if (tutorials == Tutorials::None) _noTutorials = std::make_unique<engine::testing::AssetsOverride>("tutorials.json", "[]");
         engine::Storage::setDataDir(data);
         Tesra::Settings::current().headless = true;
+        // No test talks to a game server it did not start.
+        if (Tesra::Settings::current().serverUrl == Tesra::Settings().serverUrl)
+            Tesra::Settings::current().serverUrl = kNoServer;
         driver = std::make_unique<engine::testing::Driver>(options);
         driver->setApp(&host);
         GameApp::Create();

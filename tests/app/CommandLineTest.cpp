@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The game runs against a loopback address where no game server answers.
+[[maybe_unused]] const int kNoServer = ::setenv("TESRA_SERVER_URL", "http://127.0.0.1:1", 0);
+
 struct Outcome {
     int status = -1;
     std::string err;

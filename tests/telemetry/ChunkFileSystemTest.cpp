@@ -72,13 +72,16 @@ TEST_F(ChunkFileSystemTest, UpdateClosesIdleFileAndFlushQueuesIt)
     logs.Writer().WriteMessage(ordered_json{{"n", 1}});
     const std::string first = logs.Writer().Filepath();
     clock.advance(15);
-    logs.Update();
-    EXPECT_EQ(logs.SendQueue().Filepaths(), std::vector<std::string>{first});
+    logs.Update(); // closes and hands it on (the sender may take it off the queue at once)
+    EXPECT_FALSE(logs.Writer().IsFileOpen());
+    EXPECT_TRUE(logs.SendQueue().IsClaimed(first));
 
     logs.Writer().WriteMessage(ordered_json{{"n", 2}});
     const std::string second = logs.Writer().Filepath();
+    EXPECT_NE(second, first);
     logs.Flush();
-    EXPECT_EQ(logs.SendQueue().Filepaths(), (std::vector<std::string>{first, second}));
+    EXPECT_TRUE(logs.SendQueue().IsQueued(second));
+    EXPECT_TRUE(logs.SendQueue().IsClaimed(first));
 }
 
 // New names never reuse a file that is on its way to the server or still on

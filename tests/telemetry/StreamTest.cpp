@@ -197,17 +197,21 @@ TEST_F(StreamTest, FlushUpdateAndDisposeCloseAndQueueBothFiles)
 
     stream.WriteEvent("e2");
     const std::string ev2 = stream.EventsChunkFileSystem().Writer().Filepath();
+    // From here the sender takes files off the queue as it goes; a file
+    // handed on stays claimed until it is deleted.
+    const ChunkFileQueue& events = stream.EventsChunkFileSystem().SendQueue();
     clock.advance(14);
     stream.Update();
-    EXPECT_EQ(stream.EventsChunkFileSystem().SendQueue().Count(), 1u);
+    EXPECT_FALSE(events.IsClaimed(ev2));
     clock.advance(1);
     stream.Update();
-    EXPECT_EQ(stream.EventsChunkFileSystem().SendQueue().Filepaths(), (std::vector<std::string>{ev1, ev2}));
+    EXPECT_TRUE(events.IsClaimed(ev1) && events.IsClaimed(ev2));
 
     stream.WriteLog("l2", "clientLog");
     const std::string log2 = stream.LogChunkFileSystem().Writer().Filepath();
     stream.Dispose();
-    EXPECT_EQ(stream.LogChunkFileSystem().SendQueue().Filepaths(), (std::vector<std::string>{log1, log2}));
+    const ChunkFileQueue& logs = stream.LogChunkFileSystem().SendQueue();
+    EXPECT_TRUE(logs.IsClaimed(log1) && logs.IsClaimed(log2));
     EXPECT_FALSE(stream.LogChunkFileSystem().Writer().IsFileOpen());
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/GameApp.h"
 #include "app/SceneSetup.h"
+#include "app/Settings.h"
 #include "audio/content/Main.h"
 #include "engine/audio/SilentAudioDevice.h"
 #include "engine/scene/GameObject.h"
@@ -92,7 +93,12 @@ protected:
         audio.reset();
     }
 
-    void startApp() { GameApp::Create(); }
+    void startApp() {
+        // No test talks to a game server it did not start.
+        if (Tesra::Settings::current().serverUrl == Tesra::Settings().serverUrl)
+            Tesra::Settings::current().serverUrl = "http://127.0.0.1:1";
+        GameApp::Create();
+    }
 
     // The process ends and starts again on the same data folder.
     void restart() {

@@ -1,0 +1,14 @@
+#pragma once
+// Every area's routes. Each registerXxxRoutes() lives in the area's own file;
+// registerRoutes() calls them all.
+
+namespace tesra::server {
+
+class Router;
+struct Services;
+
+void registerRoutes(Router& router, Services& services);
+
+void registerHealthRoutes(Router& router, Services& services);
+
+} // namespace tesra::server

@@ -1,0 +1,39 @@
+#include "server/admin/Admin.h"
+
+#include <ostream>
+#include <stdexcept>
+
+#include "server/store/Store.h"
+
+namespace tesra::server::admin {
+
+AdminContext::~AdminContext() = default;
+
+store::Store& AdminContext::store() {
+    if (!_store) {
+        if (dbFile.empty()) throw std::runtime_error("--db FILE is required");
+        _store = store::openSqliteStore(dbFile);
+    }
+    return *_store;
+}
+
+void addAdminCommands(CLI::App& admin, AdminContext& context) {
+    admin.add_option("--db", context.dbFile, "the server's database file")->required();
+    admin.require_subcommand(1);
+    addVersionCommands(admin, context);
+}
+
+int runAdmin(AdminContext& context) {
+    if (!context.action) {
+        context.err << "admin: no command given (see --help)\n";
+        return 1;
+    }
+    try {
+        return context.action();
+    } catch (const std::exception& e) {
+        context.err << "admin: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+} // namespace tesra::server::admin

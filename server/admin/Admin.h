@@ -1,0 +1,50 @@
+#pragma once
+// `tesra-server admin --db FILE <command> ...`: the operator's command line.
+// It opens the same database file as the running server (which hears of
+// every change through the change log) and runs one command.
+//
+// Each group of commands lives in its own file and adds its sub-commands to
+// the "admin" command in addXxxCommands(); addAdminCommands() calls them all.
+// A command's callback sets AdminContext::action, which runs after parsing.
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+namespace tesra::server::store {
+class Store;
+}
+
+namespace tesra::server::admin {
+
+class AdminContext {
+public:
+    AdminContext(std::ostream& output, std::ostream& errors) : out(output), err(errors) {}
+    ~AdminContext();
+
+    std::string dbFile;
+    std::ostream& out;
+    std::ostream& err;
+    // What the chosen command does; returns the exit code.
+    std::function<int()> action;
+
+    // The store of --db, opened (and migrated) on first use.
+    store::Store& store();
+
+private:
+    std::unique_ptr<store::Store> _store;
+};
+
+// Adds --db and every command group to `admin`.
+void addAdminCommands(CLI::App& admin, AdminContext& context);
+
+// The groups.
+void addVersionCommands(CLI::App& admin, AdminContext& context);
+
+// Runs the parsed command (1 and a message when none was chosen).
+int runAdmin(AdminContext& context);
+
+} // namespace tesra::server::admin

@@ -1,0 +1,54 @@
+#pragma once
+// The SQLite backend of Store: one database file, one connection (SqliteDb),
+// one object per area sharing it.
+
+#include <filesystem>
+#include <memory>
+
+#include "server/store/SqliteDb.h"
+#include "server/store/Store.h"
+
+namespace tesra::server::store {
+
+// Appends a change row inside a write transaction of an area.
+void noteChange(SqliteDb::Write& tx, const std::string& topic, const std::string& key);
+
+class SqliteChangeLog : public ChangeLog {
+public:
+    explicit SqliteChangeLog(SqliteDb& db) : _db(db) {}
+    void note(const std::string& topic, const std::string& key) override;
+    std::vector<Change> since(int64_t seq, size_t limit) override;
+    int64_t latest() override;
+
+private:
+    SqliteDb& _db;
+};
+
+class SqliteDocumentStore : public DocumentStore {
+public:
+    explicit SqliteDocumentStore(SqliteDb& db) : _db(db) {}
+    std::optional<std::string> get(const std::string& topic, const std::string& owner) override;
+    void put(const std::string& topic, const std::string& owner, const std::string& json) override;
+
+private:
+    SqliteDb& _db;
+};
+
+class SqliteStore : public Store {
+public:
+    explicit SqliteStore(const std::filesystem::path& file);
+    ChangeLog& changes() override { return _changes; }
+    DocumentStore& documents() override { return _documents; }
+
+    SqliteDb& db() { return _db; }
+
+private:
+    SqliteDb _db;
+    SqliteChangeLog _changes;
+    SqliteDocumentStore _documents;
+};
+
+// Applies the migrations not applied yet (see SqliteMigrations.h).
+void migrate(SqliteDb& db);
+
+} // namespace tesra::server::store

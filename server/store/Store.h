@@ -1,0 +1,36 @@
+#pragma once
+// The server's storage, behind one interface per feature area so that a
+// backend other than SQLite (PostgreSQL, for deployments of several server
+// processes) can be added without touching the handlers. Handlers reach the
+// areas through Store; openStore() picks the backend.
+//
+// A new area: an interface header here (FooStore.h), its SQLite
+// implementation (SqliteFooStore.cpp) with its tables as named migrations
+// (SqliteMigrations.h), and one accessor below.
+//
+// Every call is one transaction: it either happens whole or not at all, and
+// once it returns its change survives a crash of the process.
+
+#include <filesystem>
+#include <memory>
+
+#include "server/store/ChangeLog.h"
+#include "server/store/DocumentStore.h"
+
+namespace tesra::server::store {
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Changes that other processes and the feeds must hear about.
+    virtual ChangeLog& changes() = 0;
+    // Documents that feeds publish (the versions document...).
+    virtual DocumentStore& documents() = 0;
+};
+
+// The SQLite store in `file` (created when missing), its migrations applied.
+// Throws std::runtime_error when the file cannot be opened or migrated.
+std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file);
+
+} // namespace tesra::server::store
