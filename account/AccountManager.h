@@ -97,7 +97,7 @@ public:
     };
     // Sends a PUT with a JSON body to `url` and calls `done` once, on the
     // main thread, with the outcome.
-    using ServerPut = std::function<void(const std::string& url, const std::string& body,
+    using ServerPut = std::function<void(const std::string& url, const Document& body,
                                          std::function<void(const ServerReply&)> done)>;
     // The game server's address, this device, what the first sync tells the
     // server about the client, the transport, and the way to (re)open the

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "account/AccountManager.h"
-#include "core/JsonWriter.h"
 #include "core/Log.h"
 #include "core/PercentEncoding.h"
 #include "engine/time/Clock.h"
@@ -96,8 +95,6 @@ Document AccountManager::getClientInfo() const {
 }
 
 void AccountManager::_put(const std::string& url, const Document& body, std::function<void(const ServerReply&)> done) {
-    std::string text;
-    JsonWriter(text, false).write(body);
     if (!_server.put) {
         ServerReply none;
         none.error = "no game server is configured";
@@ -105,7 +102,7 @@ void AccountManager::_put(const std::string& url, const Document& body, std::fun
         return;
     }
     std::weak_ptr<int> alive = _alive;
-    _server.put(url, text, [alive, done = std::move(done)](const ServerReply& reply) {
+    _server.put(url, body, [alive, done = std::move(done)](const ServerReply& reply) {
         if (alive.lock()) done(reply);
     });
 }

@@ -2,6 +2,8 @@
 
 #include "app/ServerTransport.h"
 #include "app/Settings.h"
+#include "app/UrlOpener.h"
+#include "account/ContactSupport.h"
 #include "core/Convert.h"
 #include "core/Log.h"
 #include "engine/device/Device.h"
@@ -57,6 +59,7 @@ GameApp::~GameApp() {
         PuzzleServices::Uninstall();
         UiServices::Uninstall();
         TutorialMoments::Uninstall();
+        ContactSupport::Uninstall();
     }
     LevelMgr.SetScreens(nullptr);
     if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
@@ -139,6 +142,7 @@ void GameApp::InstallServices() {
         LevelMgr.LoadTitleScreen();
     };
     UiServices::Install(std::move(ui));
+    ContactSupport::Install({&Account(), CLIENT_VERSION(), Tesra::Settings::current().supportEmail, &Tesra::UrlOpener::Open});
 }
 
 namespace {
@@ -174,7 +178,7 @@ void GameApp::InitAccount() {
     server.platform = engine::Device::platformName();
     server.clientVersion = CLIENT_VERSION();
     server.advertisingId = engine::Device::advertisingId();
-    server.put = Tesra::ServerTransport::Put();
+    server.put = Tesra::ServerTransport::Put(gameObject().tasks());
     Account().SetServer(std::move(server));
     _tesraAccount = std::make_unique<Pellix::TesraAccount>(Account());
     _tesraAccount->Install(AccountServices());

@@ -1,28 +1,25 @@
 #include "app/ServerTransport.h"
 
-#include <memory>
 #include <utility>
 
-#include "engine/net/WebClient.h"
+#include "engine/tasks/TaskRunner.h"
+#include "net/ServerUtils.h"
 
 namespace Tesra {
 
-Pellix::AccountManager::ServerPut ServerTransport::Put() {
-    return [](const std::string& url, const std::string& body,
-              std::function<void(const Pellix::AccountManager::ServerReply&)> done) {
-        engine::WebRequest request = engine::WebRequest::put(url, body, "application/json");
-        request.timeoutSeconds = TIMEOUT_SECONDS;
-        engine::WebClient::shared()
-            .send(std::move(request),
-                  [done = std::move(done)](engine::WebResponse& r) {
-                      Pellix::AccountManager::ServerReply reply;
-                      reply.failed = !r.ok();
-                      reply.status = r.status;
-                      reply.body = std::move(r.body);
-                      reply.error = r.error;
-                      done(reply);
-                  })
-            .detach();
+Pellix::AccountManager::ServerPut ServerTransport::Put(engine::TaskRunner& runner) {
+    return [&runner](const std::string& url, const Pellix::Document& body,
+                     std::function<void(const Pellix::AccountManager::ServerReply&)> done) {
+        runner.start(Pellix::ServerUtils::PUT(url, Pellix::Value(body),
+                                              [done = std::move(done)](engine::WebResponse& r) {
+                                                  Pellix::AccountManager::ServerReply reply;
+                                                  reply.failed = !r.ok();
+                                                  reply.status = r.status;
+                                                  reply.body = std::move(r.body);
+                                                  reply.error = r.error;
+                                                  done(reply);
+                                              }),
+                     "AccountManager request");
     };
 }
 

@@ -1,15 +1,19 @@
 #pragma once
-// The account store's way to the game server: a JSON PUT over the engine's
-// web requests (12 s time-out, "application/json", never 100-continue),
-// reported back on the main thread as one outcome: an answer, or failed.
+// The account store's way to the game server: each request is a JSON PUT
+// made by ServerUtils (12 s limit, "application/json", one failed outcome),
+// run as a stepwise task of `runner` (the application object's), and
+// reported back on the main thread.
 
 #include "account/AccountManager.h"
+
+namespace engine {
+class TaskRunner;
+}
 
 namespace Tesra {
 
 struct ServerTransport {
-    static constexpr double TIMEOUT_SECONDS = 12.0;
-    static Pellix::AccountManager::ServerPut Put();
+    static Pellix::AccountManager::ServerPut Put(engine::TaskRunner& runner);
 };
 
 } // namespace Tesra

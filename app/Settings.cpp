@@ -19,6 +19,7 @@ void Settings::loadEnvironment() {
     take("TESRA_ATTRIBUTION_APP_ID", s.attributionAppId);
     take("TESRA_ATTRIBUTION_LINK_ID", s.attributionLinkId);
     take("TESRA_ATTRIBUTION_DEV_KEY", s.attributionDevKey);
+    take("TESRA_SUPPORT_EMAIL", s.supportEmail);
 }
 
 } // namespace Tesra

@@ -9,6 +9,7 @@
 //   attribution app id      (none)         TESRA_ATTRIBUTION_APP_ID   tesra.desktop
 //   attribution link id     (none)         TESRA_ATTRIBUTION_LINK_ID  tsra
 //   attribution dev key     (none)         TESRA_ATTRIBUTION_DEV_KEY  (empty: attribution off)
+//   support mail address    (none)         TESRA_SUPPORT_EMAIL        support@tesra.example
 
 #include <string>
 
@@ -20,6 +21,7 @@ struct Settings {
     std::string attributionAppId = "tesra.desktop";
     std::string attributionLinkId = "tsra";
     std::string attributionDevKey;
+    std::string supportEmail = "support@tesra.example";
     // No window and no sound device (--headless): audio plays on a silent
     // device that still advances and records what played.
     bool headless = false;

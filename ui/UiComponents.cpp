@@ -12,6 +12,7 @@
 #include "ui/ConfirmCancelPopup.h"
 #include "ui/AccountResolver.h"
 #include "ui/FlyingGold.h"
+#include "ui/SupportButton.h"
 #include "ui/GoldCounter.h"
 #include "ui/PopupButton.h"
 #include "ui/PopupManager.h"
@@ -127,6 +128,7 @@ void registerAll() {
         link<GameObject>(p, ctx, o, "TwoStateToggle", "offGraphic", true, [&t](GameObject& x) { t.offGraphic = &x; });
     });
     ComponentRegistry::add("GoldCounter", [](GameObject& o, Props&, BuildContext&) { o.addComponent<GoldCounter>(); });
+    ComponentRegistry::add("SupportButton", [](GameObject& o, Props&, BuildContext&) { o.addComponent<SupportButton>(); });
     ComponentRegistry::add("PrivacyPolicy", [](GameObject& o, Props&, BuildContext&) { o.addComponent<PrivacyPolicy>(); });
     ComponentRegistry::add("ManageMyData", [](GameObject& o, Props&, BuildContext&) { o.addComponent<ManageMyData>(); });
 }

@@ -43,8 +43,8 @@ protected:
         s.endpoint = "http://127.0.0.1:9/";
         s.deviceId = "dev A&1";
         s.clientVersion = 53;
-        s.put = [this](const std::string& url, const std::string& body, auto done) {
-            sent.push_back({url, Pellix::Convert::jsonDecode(body).asDocument(), std::move(done)});
+        s.put = [this](const std::string& url, const Pellix::Document& body, auto done) {
+            sent.push_back({url, body, std::move(done)});
         };
         account.SetServer(std::move(s));
         rules.Install(services);

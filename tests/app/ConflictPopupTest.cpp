@@ -36,8 +36,8 @@ TEST(ConflictPopup, ShowsBothCopiesAndAsksBeforeTheCopyThatIsBehindIsKept) {
     AccountManager::ServerSetup server;
     server.endpoint = "http://127.0.0.1:1";
     server.deviceId = "this-device";
-    server.put = [&](const std::string& url, const std::string& body, auto done) {
-        sent.push_back({url, Pellix::Convert::jsonDecode(body).asDocument(), std::move(done)});
+    server.put = [&](const std::string& url, const Pellix::Document& body, auto done) {
+        sent.push_back({url, body, std::move(done)});
     };
     g.app().Account().SetServer(std::move(server));
 
