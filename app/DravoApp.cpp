@@ -115,6 +115,7 @@ void DravoApp::LowMemoryStep() {
 void DravoApp::QuitStep() {
     if (!_logStream) return;
     _logStream->Hooks().OnApplicationQuit();
+    Log::Debug("LogStream: " + std::to_string(_logStream->EventRecordsWritten()) + " event records written");
     _logStream->DrainUploads(kQuitUploadSeconds);
 }
 

@@ -55,9 +55,18 @@ void LoadingScreen::OnAccountResolved() {
     runner.start(guarded(app->LevelMgr.LoadPlaylists(), self, fail), "LevelMgr.LoadPlaylists");
     runner.start(guarded(app->WordListMgr.InitializeAsync(), self, fail), "WordListMgr.InitializeAsync");
     runner.start(app->TutorialMgr.InitializeAsync(), "TutorialMgr.InitializeAsync");
+    app->WordListMgr.OnReady([self](WordListMgr&) {
+        if (LoadingScreen* screen = self.get()) {
+            screen->_wordsReady = true;
+            screen->_loadingFinished = screen->_playlistsLoaded;
+        }
+    });
 }
 
-void LoadingScreen::OnPlaylistsLoaded(const bool&) { _loadingFinished = true; }
+void LoadingScreen::OnPlaylistsLoaded(const bool&) {
+    _playlistsLoaded = true;
+    _loadingFinished = _wordsReady;
+}
 
 void LoadingScreen::update() {
     if (_completed || !_error.empty()) return;

@@ -5,8 +5,10 @@
 //
 // The bar grows by frame time / 0.66 s towards its target: 0.5 until the
 // account is resolved, then 1. Loading is finished when the level manager has
-// loaded both playlists. When the bar is full and loading finished, the
-// completion step runs on the next frame.
+// loaded both playlists and the word list is ready: the first puzzle checks
+// guesses against it, and its files may arrive after the playlists on a slow
+// machine. When the bar is full and loading finished, the completion step
+// runs on the next frame.
 //
 // A packaged file that cannot be read stops the loading: the screen shows a
 // message naming the file (the child "Message") and the log gets it too.
@@ -51,6 +53,8 @@ private:
     engine::Ref<engine::Slider> _bar;
     float _target = 0.0f;
     bool _accountResolved = false;
+    bool _playlistsLoaded = false;
+    bool _wordsReady = false;
     bool _loadingFinished = false;
     bool _completionQueued = false;
     bool _completed = false;

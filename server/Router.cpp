@@ -10,6 +10,10 @@ void Router::add(std::string method, std::string path, Handler handler, size_t b
     _routes[std::move(path)][std::move(method)] = Route{std::move(handler), bodyLimit};
 }
 
+void Router::addPrefix(std::string method, std::string prefix, Handler handler) {
+    _prefixes[std::move(prefix)][std::move(method)] = std::move(handler);
+}
+
 void Router::addWebSocket(std::string path, WebSocketHook hook) { _sockets[std::move(path)] = std::move(hook); }
 
 size_t Router::bodyLimit(std::string_view method, std::string_view path) const {
@@ -25,12 +29,23 @@ const WebSocketHook* Router::webSocket(std::string_view path) const {
 }
 
 HttpResponse Router::handle(const HttpRequest& request) const {
-    auto p = _routes.find(request.path);
-    if (p == _routes.end()) return HttpResponse::error(404, "no such endpoint");
-    auto m = p->second.find(request.method);
-    if (m == p->second.end()) return HttpResponse::error(405, "method not allowed here");
+    const Handler* handler = nullptr;
+    if (auto p = _routes.find(request.path); p != _routes.end()) {
+        auto m = p->second.find(request.method);
+        if (m == p->second.end()) return HttpResponse::error(405, "method not allowed here");
+        handler = &m->second.handler;
+    } else {
+        for (auto it = _prefixes.rbegin(); it != _prefixes.rend() && !handler; ++it) {
+            if (request.path.size() <= it->first.size() || request.path.compare(0, it->first.size(), it->first) != 0)
+                continue;
+            auto m = it->second.find(request.method);
+            if (m == it->second.end()) return HttpResponse::error(405, "method not allowed here");
+            handler = &m->second;
+        }
+        if (!handler) return HttpResponse::error(404, "no such endpoint");
+    }
     try {
-        return m->second.handler(request);
+        return (*handler)(request);
     } catch (const BadRequest& e) {
         return HttpResponse::error(e.status(), e.what());
     } catch (const nlohmann::json::exception& e) {

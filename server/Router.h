@@ -36,6 +36,9 @@ public:
     // pair replaces the first. `bodyLimit` bounds the request body in bytes.
     void add(std::string method, std::string path, Handler handler, size_t bodyLimit = kDefaultBodyLimit);
     void addWebSocket(std::string path, WebSocketHook hook);
+    // A handler for every path that starts with `prefix` (and goes on) and
+    // that no exact route claims; the longest matching prefix wins.
+    void addPrefix(std::string method, std::string prefix, Handler handler);
 
     // The body limit of the route that `method` and `path` reach (the default
     // when none): the session reads the headers first and bounds the body by it.
@@ -55,6 +58,8 @@ private:
     // path → method → route
     std::map<std::string, std::map<std::string, Route, std::less<>>, std::less<>> _routes;
     std::map<std::string, WebSocketHook, std::less<>> _sockets;
+    // prefix → method → handler
+    std::map<std::string, std::map<std::string, Handler, std::less<>>, std::less<>> _prefixes;
 };
 
 } // namespace tesra::server

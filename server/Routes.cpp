@@ -1,9 +1,15 @@
 #include "server/Routes.h"
 
+#include "server/LiveRoutes.h"
+
 namespace tesra::server {
 
 void registerRoutes(Router& router, Services& services) {
     registerHealthRoutes(router, services);
+    registerStreamRoutes(router, services);
+    registerEventRoutes(router, services);
+    registerPushRoutes(router, services);
+    registerFriendRoutes(router, services);
 }
 
 } // namespace tesra::server

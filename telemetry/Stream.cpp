@@ -139,11 +139,13 @@ void Stream::WriteLog(const std::string& message, const std::string& method, std
 void Stream::WriteEvent(const std::string& eventName, const Pellix::Document& eventData)
 {
     _write(_eventsChunkFileSystem, eventName, "event", &eventData);
+    ++_eventRecordsWritten;
 }
 
 void Stream::WriteEvent(const std::string& eventName, std::nullptr_t)
 {
     _write(_eventsChunkFileSystem, eventName, "event", nullptr);
+    ++_eventRecordsWritten;
 }
 
 void Stream::Flush()

@@ -90,6 +90,8 @@ public:
     ApplicationLifecycleHooks& Hooks() { return *_hooks; }
 
     const std::string& ForegroundID() const { return _foregroundID; }
+    // Event records written since the stream was made.
+    std::uint64_t EventRecordsWritten() const { return _eventRecordsWritten; }
     const std::string& BootID() const { return _bootID; }
     bool IsConfigured() const { return _isConfigured; }
     ChunkFileSystem& LogChunkFileSystem() { return _logChunkFileSystem; }
@@ -115,6 +117,7 @@ private:
     DeviceInfoSource _deviceInfo;
     std::unique_ptr<ApplicationLifecycleHooks> _hooks;
     std::string _line; // the record being built, reused from write to write
+    std::uint64_t _eventRecordsWritten = 0;
 };
 
 } // namespace Pellix::LogStream

@@ -4,7 +4,8 @@
 //                     5 letters, 20 of 6, 90 of 7) and ten daily puzzles
 //                     from the packaged word lists, with N worker threads.
 //                     Jobs 2 is the reference for jobs 8: the generator
-//                     should be at least 3x faster with eight.
+//                     should be at least 3x faster with eight. Jobs 1 shows
+//                     what the second thread brings.
 //
 // Real time is what counts (the workers run beside the caller).
 
@@ -63,6 +64,7 @@ double minimum(const std::vector<double>& v) { return *std::min_element(v.begin(
 
 BENCHMARK(Generate)
     ->ArgName("jobs")
+    ->Arg(1)
     ->Arg(2)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)

@@ -21,6 +21,7 @@ void addAdminCommands(CLI::App& admin, AdminContext& context) {
     admin.add_option("--db", context.dbFile, "the server's database file")->required();
     admin.require_subcommand(1);
     addVersionCommands(admin, context);
+    addEventCommands(admin, context);
 }
 
 int runAdmin(AdminContext& context) {

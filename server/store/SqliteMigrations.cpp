@@ -26,7 +26,7 @@ std::vector<Migration> coreMigrations() {
 
 std::vector<Migration> allSqliteMigrations() {
     std::vector<Migration> all;
-    for (auto* area : {&coreMigrations}) {
+    for (auto* area : {&coreMigrations, &streamMigrations, &eventMigrations, &pushMigrations}) {
         auto list = area();
         all.insert(all.end(), list.begin(), list.end());
     }

@@ -16,6 +16,9 @@ struct Migration {
 };
 
 std::vector<Migration> coreMigrations();
+std::vector<Migration> streamMigrations();
+std::vector<Migration> eventMigrations();
+std::vector<Migration> pushMigrations();
 
 // Every area's migrations, in order.
 std::vector<Migration> allSqliteMigrations();

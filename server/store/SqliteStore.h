@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "server/store/SqliteDb.h"
+#include "server/store/SqliteEventStore.h"
+#include "server/store/SqlitePushStore.h"
+#include "server/store/SqliteStreamStore.h"
 #include "server/store/Store.h"
 
 namespace tesra::server::store {
@@ -39,6 +42,9 @@ public:
     explicit SqliteStore(const std::filesystem::path& file);
     ChangeLog& changes() override { return _changes; }
     DocumentStore& documents() override { return _documents; }
+    StreamStore& stream() override { return _stream; }
+    EventStore& events() override { return _events; }
+    PushStore& push() override { return _push; }
 
     SqliteDb& db() { return _db; }
 
@@ -46,6 +52,9 @@ private:
     SqliteDb _db;
     SqliteChangeLog _changes;
     SqliteDocumentStore _documents;
+    SqliteStreamStore _stream{_db};
+    SqliteEventStore _events{_db};
+    SqlitePushStore _push{_db};
 };
 
 // Applies the migrations not applied yet (see SqliteMigrations.h).

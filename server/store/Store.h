@@ -16,6 +16,9 @@
 
 #include "server/store/ChangeLog.h"
 #include "server/store/DocumentStore.h"
+#include "server/store/EventStore.h"
+#include "server/store/PushStore.h"
+#include "server/store/StreamStore.h"
 
 namespace tesra::server::store {
 
@@ -27,6 +30,12 @@ public:
     virtual ChangeLog& changes() = 0;
     // Documents that feeds publish (the versions document...).
     virtual DocumentStore& documents() = 0;
+    // The realtime connection's sessions, game messages and server data.
+    virtual StreamStore& stream() = 0;
+    // Live events and leaderboards.
+    virtual EventStore& events() = 0;
+    // Push notification registrations and settings.
+    virtual PushStore& push() = 0;
 };
 
 // The SQLite store in `file` (created when missing), its migrations applied.

@@ -13,6 +13,7 @@
 #include "engine/scene/anim/Animator.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Time.h"
+#include "puzzle/BoardMgr.h"
 #include "puzzle/CanvasFlow.h"
 #include "puzzle/PuzzleServices.h"
 #include "tests/app/AppTestSupport.h"
@@ -25,6 +26,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -38,20 +42,10 @@ namespace {
 // for the life of the object.
 class BrokenCampaignPlaylist {
 public:
-    BrokenCampaignPlaylist() : _assets(freshDir("assets")) {
-        for (const auto& e : fs::directory_iterator(engine::Storage::assetsDir()))
-            if (e.path().filename() != "Campaign.playlist.json")
-                fs::create_symlink(fs::absolute(e.path()), _assets / e.path().filename());
-        std::ofstream(_assets / "Campaign.playlist.json") << R"([{"name": "Broken", "levels": [)";
-        engine::Storage::setAssetsDir(_assets);
-    }
-    ~BrokenCampaignPlaylist() {
-        engine::Storage::setAssetsDir({});
-        fs::remove_all(_assets);
-    }
+    BrokenCampaignPlaylist() { std::ofstream(_assets.dir / "Campaign.playlist.json") << R"([{"name": "Broken", "levels": [)"; }
 
 private:
-    fs::path _assets;
+    apptest::PackagedCopy _assets{"Campaign.playlist.json"};
 };
 
 } // namespace
@@ -117,6 +111,45 @@ TEST(LoadingScreen, ReturningPlayersGoToTheTitleWithTheirLevelFixedUp) {
         EXPECT_GE(level, c.expectLow);
         EXPECT_LE(level, c.expectHigh < 0 ? last : c.expectHigh);
     }
+}
+
+// The bonus word list arrives late: the game reads it from a pipe that gets
+// its words only when the test says so.
+TEST(LoadingScreen, WaitsForTheWordListTheFirstGuessesNeed) {
+    apptest::PackagedCopy assets("corpus_bonus.txt");
+    const fs::path pipe = assets.dir / "corpus_bonus.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // Held open both ways, so the game's read waits for data instead of its open
+    // waiting for a writer.
+    const int fd = ::open(pipe.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    bool delivered = false;
+    auto deliver = [&] {
+        if (delivered) return;
+        delivered = true;
+        const std::string words = "now\nzebra\n";
+        // A read still to come opens a plain file; one waiting on the pipe gets the words.
+        std::ofstream(assets.dir / "late") << words;
+        fs::rename(assets.dir / "late", pipe);
+        EXPECT_EQ(::write(fd, words.data(), words.size()), static_cast<ssize_t>(words.size()));
+        ::close(fd);
+    };
+    Game g(freshDir("late-words"));
+    struct Deliver {
+        std::function<void()> fn;
+        ~Deliver() { fn(); }  // before the game ends: its reader never stays blocked
+    } atEnd{deliver};
+    g.driver->waitUntil("the playlists to load", [&] { return g.app().LevelMgr.PlaylistsLoaded(); });
+    g.driver->seconds(2);  // the bar is full long since
+    EXPECT_FALSE(g.app().WordListMgr.IsInitialized());
+    EXPECT_FALSE(g.loading().Completed());
+    EXPECT_EQ(g.canvasState(), "Loading");
+
+    deliver();
+    g.load();
+    ASSERT_EQ(g.canvasState(), "Puzzle");
+    g.spell("NOW");  // not on the first board: the word list decides
+    EXPECT_EQ(g.wheel().LastResult(), BoardMgr::GUESS::CORRECT_BONUS);
 }
 
 TEST(LoadingScreen, UnreadablePlaylistIsShownNamingTheFile) {

@@ -42,6 +42,31 @@ inline fs::path freshDir(const std::string& what) {
     return dirs.back()->path();
 }
 
+// A copy of the packaged content folder in force for the life of the object:
+// every file linked in except `leftOut`, which the test puts in `dir` itself.
+class PackagedCopy {
+public:
+    explicit PackagedCopy(const std::string& leftOut) : dir(freshDir("assets")) {
+        for (const auto& e : fs::directory_iterator(engine::Storage::assetsDir()))
+            if (e.path().filename() != leftOut) fs::create_symlink(fs::absolute(e.path()), dir / e.path().filename());
+        _real = engine::Storage::assetsDir();
+        engine::Storage::setAssetsDir(dir);
+    }
+    ~PackagedCopy() {
+        engine::Storage::setAssetsDir({});
+        fs::remove_all(dir);
+    }
+    PackagedCopy(const PackagedCopy&) = delete;
+    PackagedCopy& operator=(const PackagedCopy&) = delete;
+    // The packaged file itself.
+    fs::path real(const std::string& name) const { return _real / name; }
+
+    const fs::path dir;
+
+private:
+    fs::path _real;
+};
+
 // A returning player's account at a campaign level.
 inline void writeAccount(const fs::path& data, int level, int apex) {
     std::ofstream(data / "Account") << R"({"_aid":"AAAAAAAAAAAAAAAAAAAAAA","_pid":"BBBBBBBBBBBBBBBBBBBBBB","_dob":1767225600,)"

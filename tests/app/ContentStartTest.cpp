@@ -21,11 +21,8 @@ namespace {
 // A copy of the packaged content with one file changed.
 class BrokenAssets {
 public:
-    BrokenAssets(const std::string& file, const std::string& from, const std::string& to) : dir(freshDir("assets")) {
-        const fs::path real = engine::Storage::assetsDir();
-        for (const auto& e : fs::directory_iterator(real))
-            if (e.path().filename() != file) fs::create_symlink(fs::absolute(e.path()), dir / e.path().filename());
-        std::string text = readAll(real / file);
+    BrokenAssets(const std::string& file, const std::string& from, const std::string& to) : _copy(file) {
+        std::string text = readAll(_copy.real(file));
         if (from.empty()) {
             text = to;
         } else {
@@ -33,14 +30,11 @@ public:
             EXPECT_NE(at, std::string::npos) << from;
             if (at != std::string::npos) text.replace(at, from.size(), to);
         }
-        std::ofstream(dir / file, std::ios::binary) << text;
-        engine::Storage::setAssetsDir(dir);
+        std::ofstream(_copy.dir / file, std::ios::binary) << text;
     }
-    ~BrokenAssets() {
-        engine::Storage::setAssetsDir({});
-        fs::remove_all(dir);
-    }
-    fs::path dir;
+
+private:
+    apptest::PackagedCopy _copy;
 };
 
 const char* kFirst = R"({"letters":"OWN","words":{"OWN":[0,2,1],"WON":[2,0,0]},"version":1})";

@@ -79,11 +79,25 @@ TEST(Generator, SmallPlaylistsFollowTheRules) {
 }
 
 TEST(Generator, TheSeedDecidesTheOutput) {
-    const std::string a = WritePlaylist(Generate(lexicon(), themes(), small(9)).campaign);
-    auto withThreads = small(9);
-    withThreads.jobs = 3;
-    EXPECT_EQ(WritePlaylist(Generate(lexicon(), themes(), withThreads).campaign), a);
-    EXPECT_NE(WritePlaylist(Generate(lexicon(), themes(), small(10)).campaign), a);
+    auto both = [](const GeneratorOptions& o) {
+        const Playlists p = Generate(lexicon(), themes(), o);
+        return WritePlaylist(p.campaign) + WritePlaylist(p.daily);
+    };
+    // With threads, boards for the coming levels are built ahead on a guess
+    // of the letter sets they take. With a single layout attempt some boards
+    // fall short and are turned down, so some guesses go wrong.
+    for (const int attempts : {12, 1}) {
+        SCOPED_TRACE(attempts);
+        auto one = small(9);
+        one.attempts = attempts;
+        const std::string a = both(one);
+        for (const int jobs : {2, 3}) {
+            auto withThreads = one;
+            withThreads.jobs = jobs;
+            EXPECT_EQ(both(withThreads), a) << jobs << " jobs";
+        }
+    }
+    EXPECT_NE(both(small(10)), both(small(9)));
 }
 
 TEST(Generator, TheGameReadsBackWhatWasWritten) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <span>
 
@@ -218,30 +219,51 @@ std::optional<BuildResult> scoreAttempt(const BuildRequest& req, const Attempt& 
     return r;
 }
 
+// Runs fn(0) .. fn(n - 1), on the pool's threads when there is a pool.
+void forEach(WorkerPool* pool, size_t n, const std::function<void(int)>& fn) {
+    if (pool) pool->ForEach(static_cast<int>(n), fn);
+    else
+        for (size_t i = 0; i < n; ++i) fn(static_cast<int>(i));
+}
+
+// The best layout of a board's attempts, ties to the earlier attempt. Belt and
+// braces: it must pass the rules it was built for, else the next best is taken.
+std::optional<BuildResult> best(const BuildRequest& req, std::span<std::optional<BuildResult>> results) {
+    std::vector<size_t> order;
+    for (size_t a = 0; a < results.size(); ++a)
+        if (results[a]) order.push_back(a);
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return results[x]->score > results[y]->score; });
+    for (size_t a : order)
+        if (CheckLevel(req.letters, results[a]->words, req.limits).empty()) return std::move(results[a]);
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<BuildResult> BuildBoard(const BuildRequest& req, uint64_t seed, WorkerPool* pool) {
-    const int n = std::max(0, req.attempts);
-    std::vector<std::optional<BuildResult>> results(static_cast<size_t>(n));
-    auto run = [&](int a) {
-        Rng rng(Rng::derive(seed, "attempt", static_cast<uint64_t>(a)));
-        results[static_cast<size_t>(a)] = scoreAttempt(req, attempt(req, rng));
-    };
-    if (pool) pool->ForEach(n, run);
-    else
-        for (int a = 0; a < n; ++a) run(a);
-    // The best layout, ties to the earlier attempt. Belt and braces: it must
-    // pass the rules it was built for, else the next best is taken.
-    std::vector<int> order;
-    for (int a = 0; a < n; ++a)
-        if (results[static_cast<size_t>(a)]) order.push_back(a);
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
-        return results[static_cast<size_t>(x)]->score > results[static_cast<size_t>(y)]->score;
+    const BoardJob job{&req, seed};
+    return std::move(BuildBoards({&job, 1}, pool).front());
+}
+
+std::vector<std::optional<BuildResult>> BuildBoards(std::span<const BoardJob> boards, WorkerPool* pool) {
+    // The attempts of board b are [first[b], first[b + 1]) of one index range.
+    std::vector<size_t> first(boards.size() + 1, 0);
+    for (size_t b = 0; b < boards.size(); ++b)
+        first[b + 1] = first[b] + static_cast<size_t>(std::max(0, boards[b].request->attempts));
+    std::vector<std::optional<BuildResult>> results(first.back());
+    forEach(pool, results.size(), [&](int i) {
+        const size_t at = static_cast<size_t>(i);
+        const size_t b = static_cast<size_t>(std::upper_bound(first.begin(), first.end(), at) - first.begin()) - 1;
+        const BuildRequest& req = *boards[b].request;
+        Rng rng(Rng::derive(boards[b].seed, "attempt", at - first[b]));
+        results[at] = scoreAttempt(req, attempt(req, rng));
     });
-    for (int a : order)
-        if (CheckLevel(req.letters, results[static_cast<size_t>(a)]->words, req.limits).empty())
-            return std::move(results[static_cast<size_t>(a)]);
-    return std::nullopt;
+    std::vector<std::optional<BuildResult>> out(boards.size());
+    forEach(pool, boards.size(), [&](int i) {
+        const size_t b = static_cast<size_t>(i);
+        out[b] = best(*boards[b].request, std::span(results).subspan(first[b], first[b + 1] - first[b]));
+    });
+    return out;
 }
 
 } // namespace levelgen

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,5 +47,14 @@ class WorkerPool;
 // the same whether the attempts run on the calling thread alone (no pool) or
 // on any number of workers.
 std::optional<BuildResult> BuildBoard(const BuildRequest& request, uint64_t seed, WorkerPool* pool = nullptr);
+
+// Several boards at once, their attempts all shared out among the pool's
+// threads in one go (a board alone has too few of them to keep many threads
+// busy). Result i is what BuildBoard(*boards[i].request, boards[i].seed) gives.
+struct BoardJob {
+    const BuildRequest* request;
+    uint64_t seed;
+};
+std::vector<std::optional<BuildResult>> BuildBoards(std::span<const BoardJob> boards, WorkerPool* pool = nullptr);
 
 } // namespace levelgen

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 #include <unordered_set>
 
 #include "tools/levelgen/BoardBuilder.h"
@@ -66,38 +67,41 @@ struct LevelPlan {
     int letters, minWords, maxWords, target, boardTier;
 };
 
+// One level to make: its plan, the letter sets it draws from, and where it
+// goes (the playlist and the level's index there seed its board).
+struct LevelJob {
+    LevelPlan plan;
+    SeedPool* pool;
+    std::string playlist;
+    int index;
+};
+
 class Maker {
 public:
     Maker(const Lexicon& lex, const GeneratorOptions& o)
         : _failedAt(lex.Common().size(), 0), _lex(lex), _o(o), _pool(o.jobs) {}
 
-    // One level for the plan, from the pool's next letter set that makes a
+    // One level for the job, from the pool's next letter set that makes a
     // good board.
-    Level make(const LevelPlan& plan, SeedPool& pool, const std::string& playlist, int index) {
-        const auto& common = _lex.Common();
+    Level make(const LevelJob& job) {
+        const LevelPlan& plan = job.plan;
+        SeedPool& pool = *job.pool;
         // Two passes: first only letter sets rich enough to reach the wanted
         // number of words; then any that reaches the minimum.
         for (int pass = 0; pass < 2; ++pass) {
-            const int need = pass == 0 ? plan.target + (plan.letters >= 5 ? 2 : 0) : plan.minWords;
-            for (size_t p = pool._next; p < pool._order.size(); ++p) {
+            for (size_t p = pool._next;; ++p) {
+                const auto found = nextSeed(plan, pool, pass, p, [&](uint64_t sig) { return _used.count(sig) > 0; });
+                if (!found) break;
+                p = *found;
                 const int seedIdx = pool._order[p];
-                const auto& seedWord = common[static_cast<size_t>(seedIdx)];
-                const uint64_t sig = pool._signature[p];
-                if (_used.count(sig)) continue;
-                const int failed = _failedAt[static_cast<size_t>(seedIdx)];
-                if (pass == 0 && failed && failed <= plan.target) continue;
-                const std::vector<Candidate>& cached = candidates(pool, p, plan.boardTier);
-                if (static_cast<int>(cached.size()) < need) continue;
-                std::vector<Candidate> cands = cached;
-                BuildRequest req;
-                req.letters = upper(seedWord.text);
-                req.candidates = std::move(cands);
-                req.minWords = plan.minWords;
-                req.maxWords = plan.maxWords;
-                req.targetWords = plan.target;
-                req.attempts = _o.attempts;
-                const uint64_t seed = Rng::derive(_o.seed, playlist + "/" + seedWord.text, static_cast<uint64_t>(index));
-                auto built = BuildBoard(req, seed, &_pool);
+                Board board = request(job, p);
+                std::optional<BuildResult> built;
+                if (auto ahead = takeAhead(board)) {
+                    built = std::move(*ahead);
+                } else {
+                    _missedAhead = true;
+                    built = BuildBoard(board.request, board.seed, &_pool);
+                }
                 const int got = built ? static_cast<int>(built->words.size()) : 0;
                 if (!built || (pass == 0 && got < plan.target - 1)) {
                     // Not for this wish, nor for a bigger one later.
@@ -105,26 +109,108 @@ public:
                     f = f ? std::min(f, plan.target) : plan.target;
                     continue;
                 }
-                _used.insert(sig);
+                _used.insert(pool._signature[p]);
                 if (p == pool._next) ++pool._next;
                 Level level;
-                level.letters = shuffledLetters(req.letters, seed);
+                level.letters = shuffledLetters(board.request.letters, board.seed);
                 level.words = std::move(built->words);
                 level.version = 1;
                 return level;
             }
         }
-        throw GenerationError(playlist + " level " + std::to_string(index) + ": no unused letter set of " +
+        throw GenerationError(job.playlist + " level " + std::to_string(job.index) + ": no unused letter set of " +
                               std::to_string(plan.letters) + " letters makes a board of " +
                               std::to_string(plan.minWords) + " to " + std::to_string(plan.maxWords) + " words");
     }
 
+    // How many levels lookAhead builds boards for at once: enough attempts to
+    // keep every thread busy, none with one thread.
+    size_t aheadCount() const { return _pool.threads() > 1 ? 4 * static_cast<size_t>(_pool.threads()) : 0; }
+
+    // Builds, all at once, the boards that jobs[from] onwards will ask for if
+    // each takes the first letter set make() tries. make() uses a board built
+    // ahead when its request is the same, so the output does not depend on
+    // the guess. When a guess fails (a board is turned down, so its level
+    // takes another letter set), missedAhead() says so: the guesses after it
+    // may be wrong too, and the caller looks ahead again from the next level.
+    void lookAhead(const std::vector<LevelJob>& jobs, size_t from, size_t count) {
+        _ahead.clear();
+        _missedAhead = false;
+        std::map<SeedPool*, size_t> next;  // each pool's _next as make() will leave it
+        std::unordered_set<uint64_t> taken; // letter sets the guesses take
+        std::vector<Board> boards;
+        for (size_t j = from; j < jobs.size() && j < from + count; ++j) {
+            const LevelJob& job = jobs[j];
+            auto n = next.try_emplace(job.pool, job.pool->_next).first;
+            const auto found = nextSeed(job.plan, *job.pool, 0, n->second,
+                                        [&](uint64_t sig) { return _used.count(sig) > 0 || taken.count(sig) > 0; });
+            if (!found) break;
+            taken.insert(job.pool->_signature[*found]);
+            if (*found == n->second) ++n->second;
+            boards.push_back(request(job, *found));
+        }
+        std::vector<BoardJob> work;
+        for (const Board& b : boards) work.push_back({&b.request, b.seed});
+        auto built = BuildBoards(work, &_pool);
+        for (size_t b = 0; b < boards.size(); ++b) _ahead.emplace(boards[b].key, std::move(built[b]));
+    }
+    bool missedAhead() const { return _missedAhead; }
+
 private:
+    struct Board {
+        BuildRequest request;
+        uint64_t seed;
+        // What decides the board besides the lexicon and options.
+        std::tuple<uint64_t, int, int, int, int, int> key;
+    };
+
+    // The board make() builds for the job from the letter set at position p
+    // of its pool.
+    Board request(const LevelJob& job, size_t p) {
+        const LevelPlan& plan = job.plan;
+        const int seedIdx = job.pool->_order[p];
+        const auto& seedWord = _lex.Common()[static_cast<size_t>(seedIdx)];
+        Board b;
+        b.request.letters = upper(seedWord.text);
+        b.request.candidates = candidateList(*job.pool, p, plan.boardTier);
+        b.request.minWords = plan.minWords;
+        b.request.maxWords = plan.maxWords;
+        b.request.targetWords = plan.target;
+        b.request.attempts = _o.attempts;
+        b.seed = Rng::derive(_o.seed, job.playlist + "/" + seedWord.text, static_cast<uint64_t>(job.index));
+        b.key = {b.seed, seedIdx, plan.boardTier, plan.minWords, plan.maxWords, plan.target};
+        return b;
+    }
+
+    std::optional<std::optional<BuildResult>> takeAhead(const Board& b) {
+        const auto it = _ahead.find(b.key);
+        if (it == _ahead.end()) return std::nullopt;
+        auto built = std::move(it->second);
+        _ahead.erase(it);
+        return built;
+    }
+
+    // The first position from `p` on of a letter set the pass may try: not
+    // taken, not known to fall short of the wish, with enough board words.
+    template <class Taken>
+    std::optional<size_t> nextSeed(const LevelPlan& plan, SeedPool& pool, int pass, size_t p, Taken taken) {
+        const int need = pass == 0 ? plan.target + (plan.letters >= 5 ? 2 : 0) : plan.minWords;
+        for (; p < pool._order.size(); ++p) {
+            const int seedIdx = pool._order[p];
+            if (taken(pool._signature[p])) continue;
+            const int failed = _failedAt[static_cast<size_t>(seedIdx)];
+            if (pass == 0 && failed && failed <= plan.target) continue;
+            if (static_cast<int>(candidateList(pool, p, plan.boardTier).size()) < need) continue;
+            return p;
+        }
+        return std::nullopt;
+    }
+
     // The board words the letter set at position p of the pool offers, with
     // their preferences. Most letter sets are passed over for too few words,
     // so the next ones the scan will ask for are computed with it, on the
     // workers.
-    const std::vector<Candidate>& candidates(SeedPool& pool, size_t p, int boardTier) {
+    const std::vector<Candidate>& candidateList(SeedPool& pool, size_t p, int boardTier) {
         constexpr size_t kBatch = 64;
         auto& slot = _candidates[{pool._order[p], boardTier}];
         if (!slot.computed) {
@@ -182,6 +268,8 @@ private:
     const GeneratorOptions& _o;
     WorkerPool _pool; // for the whole run: every board's attempts share it
     std::unordered_set<uint64_t> _used; // letter sets taken (Lexicon::SignatureCode)
+    std::map<std::tuple<uint64_t, int, int, int, int, int>, std::optional<BuildResult>> _ahead; // by Board::key
+    bool _missedAhead = false;
 
 public:
     std::map<int, SeedPool> pools; // by (letters * 100 + seedTier)
@@ -240,6 +328,9 @@ Playlists Generate(const Lexicon& lex, const Themes& themes, const GeneratorOpti
     Playlists out;
     Maker maker(lex, o);
     std::set<std::string> colors;
+    // The levels to make, in playlist order, and the region each goes to.
+    std::vector<LevelJob> jobs;
+    std::vector<std::pair<std::vector<Region>*, size_t>> regionOf;
 
     // ---- the campaign -------------------------------------------------------
     int total = 0;
@@ -277,8 +368,8 @@ Playlists Generate(const Lexicon& lex, const Themes& themes, const GeneratorOpti
             if (st.letters >= 6) target += static_cast<int>(jitter.below(3)) - 1;
             target = std::clamp(target, st.minWords, st.maxWords);
             const LevelPlan plan{st.letters, st.minWords, st.maxWords, target, st.boardTier};
-            region.levels.push_back(maker.make(plan, maker.pool(st.letters, st.seedTier), "Campaign", level));
-            if (o.progress && (level % 50 == 0 || level + 1 == total)) o.progress("Campaign", level + 1, total);
+            jobs.push_back({plan, &maker.pool(st.letters, st.seedTier), "Campaign", level});
+            regionOf.push_back({&out.campaign, out.campaign.size()});
         }
         out.campaign.push_back(std::move(region));
     }
@@ -303,11 +394,26 @@ Playlists Generate(const Lexicon& lex, const Themes& themes, const GeneratorOpti
             LevelPlan plan = six ? LevelPlan{6, 6, 10, 8, 35} : LevelPlan{5, 5, 8, 6, 35};
             Rng jitter(Rng::derive(o.seed, "daily-target", static_cast<uint64_t>(position)));
             plan.target += static_cast<int>(jitter.below(3)) - 1;
-            region.levels.push_back(maker.make(plan, maker.pool(plan.letters, 35), "Daily", position));
-            if (o.progress && (position % 50 == 0 || position + 1 == o.dailyLevels))
-                o.progress("Daily", position + 1, o.dailyLevels);
+            jobs.push_back({plan, &maker.pool(plan.letters, 35), "Daily", position});
+            regionOf.push_back({&out.daily, out.daily.size()});
         }
         out.daily.push_back(std::move(region));
+    }
+
+    // ---- the levels, one after the other: each takes the letter sets left --
+    size_t aheadEnd = 0;
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        if (j >= aheadEnd && maker.aheadCount() > 0) {
+            maker.lookAhead(jobs, j, maker.aheadCount());
+            aheadEnd = j + maker.aheadCount();
+        }
+        Level made = maker.make(jobs[j]);
+        if (maker.missedAhead()) aheadEnd = j + 1; // the guesses after it may be wrong
+        auto [list, r] = regionOf[j];
+        (*list)[r].levels.push_back(std::move(made));
+        const int of = list == &out.campaign ? total : o.dailyLevels;
+        if (o.progress && (jobs[j].index % 50 == 0 || jobs[j].index + 1 == of))
+            o.progress(jobs[j].playlist, jobs[j].index + 1, of);
     }
     return out;
 }

@@ -1,0 +1,296 @@
+// tesra-server under load over loopback, each benchmark against a fresh
+// server process with its own database:
+//   - Syncdoc: 200 clients on keep-alive connections, each sending account
+//     updates back to back; requests per second, p50 and p99 latency.
+//   - StreamSessions: 2,000 WebSocket sessions open at once, each with a
+//     session and a heartbeat; the server's resident memory per session
+//     (from /proc).
+//   - LogIngest: POST /log of 64 KiB bodies from 8 clients; MB/s stored.
+//   - SqliteInsert: the rows of the two above inserted by a plain loop into a
+//     SQLite file with the server's settings, for comparison.
+//
+//   ./build/release/bench/bench_server
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <nlohmann/json.hpp>
+
+namespace fs = std::filesystem;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace ws = beast::websocket;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string tmpl = (fs::temp_directory_path() / "tesra-bench-server-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
+        path = tmpl;
+    }
+    ~ScratchDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+// A tesra-server child process on an ephemeral loopback port.
+class ServerProcess {
+public:
+    ServerProcess() {
+        const fs::path portFile = dir.path / "port";
+        const std::string db = (dir.path / "server.sqlite").string();
+        _pid = fork();
+        if (_pid == 0) {
+            const std::string pf = portFile.string();
+            execl(TESRA_SERVER_BIN, TESRA_SERVER_BIN, "--db", db.c_str(), "--listen", "127.0.0.1:0", "--port-file",
+                  pf.c_str(), "--quiet", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 500 && port == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::ifstream in(portFile);
+            in >> port;
+        }
+        if (port == 0) throw std::runtime_error("tesra-server did not start");
+    }
+    ~ServerProcess() {
+        ::kill(_pid, SIGTERM);
+        int status = 0;
+        waitpid(_pid, &status, 0);
+    }
+    // Resident memory of the server process, in bytes.
+    long rssBytes() const {
+        std::ifstream in("/proc/" + std::to_string(_pid) + "/status");
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) * 1024;
+        return 0;
+    }
+    ScratchDir dir;
+    uint16_t port = 0;
+
+private:
+    pid_t _pid = -1;
+};
+
+// One keep-alive HTTP connection.
+class HttpConn {
+public:
+    explicit HttpConn(uint16_t port) : _stream(_io) {
+        _stream.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    }
+    int request(http::verb verb, const std::string& target, const std::string& body) {
+        http::request<http::string_body> req{verb, target, 11};
+        req.set(http::field::host, "127.0.0.1");
+        req.set(http::field::content_type, "application/json");
+        req.keep_alive(true);
+        req.body() = body;
+        req.prepare_payload();
+        http::write(_stream, req);
+        http::response<http::string_body> res;
+        _buffer.clear();
+        http::read(_stream, _buffer, res);
+        return static_cast<int>(res.result_int());
+    }
+
+private:
+    asio::io_context _io;
+    beast::tcp_stream _stream;
+    beast::flat_buffer _buffer;
+};
+
+std::string guid(std::mt19937_64& rng) {
+    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::string s;
+    for (int i = 0; i < 21; ++i) s.push_back(a[rng() % 64]);
+    s.push_back('A');
+    return s;
+}
+
+double percentile(std::vector<double>& v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+// The account update each syncdoc carries.
+std::string syncBody(int i) {
+    return nlohmann::json{{"doc", {{"progression.level", i}, {"funds.gold", 100 + i}}}, {"op", "update"}}.dump();
+}
+
+void BM_Syncdoc200Clients(benchmark::State& state) {
+    constexpr int kClients = 200;
+    constexpr auto kRun = std::chrono::seconds(5);
+    for (auto _ : state) {
+        ServerProcess srv;
+        std::vector<std::vector<double>> lat(kClients);
+        std::atomic<long> ok{0}, failed{0};
+        std::vector<std::thread> threads;
+        const auto end = Clock::now() + kRun;
+        const auto begin = Clock::now();
+        for (int c = 0; c < kClients; ++c) {
+            threads.emplace_back([&, c] {
+                std::mt19937_64 rng(static_cast<uint64_t>(c) + 1);
+                const std::string account = guid(rng), device = guid(rng);
+                const std::string target = "/api/clientdata/syncdoc?accountid=" + account + "&deviceid=" + device;
+                HttpConn conn(srv.port);
+                conn.request(http::verb::put, "/api/clientdata/resolve?accountid=" + account + "&deviceid=" + device, "{}");
+                for (int i = 0; Clock::now() < end; ++i) {
+                    const auto t0 = Clock::now();
+                    const int status = conn.request(http::verb::put, target, syncBody(i));
+                    lat[static_cast<size_t>(c)].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                    (status == 200 ? ok : failed)++;
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+        const double secs = std::chrono::duration<double>(Clock::now() - begin).count();
+        std::vector<double> all;
+        for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
+        state.counters["req_per_s"] = static_cast<double>(ok + failed) / secs;
+        state.counters["ok"] = static_cast<double>(ok.load());
+        state.counters["failed"] = static_cast<double>(failed.load());
+        state.counters["p50_ms"] = percentile(all, 0.50);
+        state.counters["p99_ms"] = percentile(all, 0.99);
+    }
+}
+BENCHMARK(BM_Syncdoc200Clients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StreamSessions2000(benchmark::State& state) {
+    constexpr int kSessions = 2000;
+    for (auto _ : state) {
+        ServerProcess srv;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const long before = srv.rssBytes();
+        asio::io_context io;
+        std::vector<std::unique_ptr<ws::stream<beast::tcp_stream>>> socks;
+        beast::flat_buffer buf;
+        int answered = 0;
+        for (int i = 0; i < kSessions; ++i) {
+            auto s = std::make_unique<ws::stream<beast::tcp_stream>>(io);
+            beast::get_lowest_layer(*s).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), srv.port));
+            s->handshake("127.0.0.1", "/stream");
+            s->write(asio::buffer(std::string(R"({"_cha":"_ses","_pay":{"_int":"_ses","_ses":"","_pay":{}}})")));
+            buf.clear();
+            s->read(buf);
+            socks.push_back(std::move(s));
+        }
+        for (auto& s : socks) {  // a heartbeat on every session
+            s->write(asio::buffer(std::string(R"({"_cha":"_hbt","_pay":{"_int":"_pin"}})")));
+            buf.clear();
+            s->read(buf);
+            answered += beast::buffers_to_string(buf.data()).find("_pon") != std::string::npos;
+        }
+        const long after = srv.rssBytes();
+        state.counters["sessions"] = answered;
+        state.counters["rss_MB"] = static_cast<double>(after) / 1e6;
+        state.counters["KB_per_session"] = static_cast<double>(after - before) / kSessions / 1e3;
+        for (auto& s : socks) {
+            beast::error_code ec;
+            beast::get_lowest_layer(*s).socket().close(ec);
+        }
+    }
+}
+BENCHMARK(BM_StreamSessions2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A chunk of telemetry lines as the game uploads them.
+std::string logBody(size_t bytes) {
+    nlohmann::json lines = nlohmann::json::array();
+    std::string text;
+    for (int i = 0; text.size() < bytes; ++i) {
+        lines.push_back("2026-12-25T05:00:00.000Z\tINFO\tLevelComplete level=" + std::to_string(i) + " gold=25 moves=17");
+        if (i % 64 == 0) text = lines.dump();
+    }
+    return lines.dump();
+}
+
+void BM_LogIngest(benchmark::State& state) {
+    constexpr int kClients = 8;
+    constexpr auto kRun = std::chrono::seconds(4);
+    const std::string body = logBody(60 * 1024);
+    for (auto _ : state) {
+        ServerProcess srv;
+        std::atomic<long> bytes{0}, failed{0};
+        std::vector<std::thread> threads;
+        const auto begin = Clock::now();
+        const auto end = begin + kRun;
+        for (int c = 0; c < kClients; ++c) {
+            threads.emplace_back([&, c] {
+                std::mt19937_64 rng(static_cast<uint64_t>(c) + 99);
+                const std::string target = "/log?deviceid=" + guid(rng);
+                HttpConn conn(srv.port);
+                while (Clock::now() < end) {
+                    if (conn.request(http::verb::post, target, body) == 200) bytes += static_cast<long>(body.size());
+                    else failed++;
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+        const double secs = std::chrono::duration<double>(Clock::now() - begin).count();
+        state.counters["MB_per_s"] = static_cast<double>(bytes.load()) / 1e6 / secs;
+        state.counters["failed"] = static_cast<double>(failed.load());
+    }
+}
+BENCHMARK(BM_LogIngest)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same rows with a plain prepared-statement loop, one transaction per
+// row (as the server commits each request), WAL and synchronous=NORMAL.
+void BM_SqliteInsert(benchmark::State& state) {
+    const bool logRows = state.range(0) == 1;
+    const std::string body = logRows ? logBody(60 * 1024) : syncBody(1);
+    for (auto _ : state) {
+        ScratchDir dir;
+        sqlite3* db = nullptr;
+        sqlite3_open((dir.path / "plain.sqlite").c_str(), &db);
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                         "CREATE TABLE rows (id INTEGER PRIMARY KEY, owner TEXT NOT NULL, body TEXT NOT NULL, at INTEGER NOT NULL)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt* ins = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO rows (owner, body, at) VALUES (?1, ?2, ?3)", -1, &ins, nullptr);
+        const auto begin = Clock::now();
+        long rows = 0;
+        while (Clock::now() - begin < std::chrono::seconds(2)) {
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_bind_text(ins, 1, "AAAAAAAAAAAAAAAAAAAAAA", -1, SQLITE_STATIC);
+            sqlite3_bind_text(ins, 2, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(ins, 3, rows);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            ++rows;
+        }
+        const double secs = std::chrono::duration<double>(Clock::now() - begin).count();
+        state.counters["rows_per_s"] = static_cast<double>(rows) / secs;
+        state.counters["MB_per_s"] = static_cast<double>(rows) * static_cast<double>(body.size()) / 1e6 / secs;
+        sqlite3_finalize(ins);
+        sqlite3_close(db);
+    }
+}
+BENCHMARK(BM_SqliteInsert)->Arg(0)->Arg(1)->ArgNames({"log_rows"})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
