@@ -13,6 +13,8 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/scene/ui/CanvasGroup.h"
+#include "economy/EconomyPopups.h"
+#include "economy/EconomyServices.h"
 #include "puzzle/BoardMgr.h"
 #include "puzzle/PuzzleServices.h"
 #include "ui/AccountResolver.h"
@@ -59,16 +61,28 @@ GameApp::~GameApp() {
         PuzzleServices::Uninstall();
         UiServices::Uninstall();
         TutorialMoments::Uninstall();
+        EconomyServices::Uninstall();
         ContactSupport::Uninstall();
     }
     LevelMgr.SetScreens(nullptr);
     if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
+    if (_appResumedEvent) _appResumedEvent->off(Pellix::EventBus<Pellix::DravoApp*>::Cb(this, &GameApp::OnAppResumed));
     LevelMgr.OnPuzzleLoad.off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
     _tesraAccount.reset();
     _audio.reset();
 }
 
-void GameApp::OnUpdate(const std::string&) { _audio->Update(static_cast<float>(engine::Time::deltaTime)); }
+void GameApp::OnUpdate(const std::string&) {
+    _audio->Update(static_cast<float>(engine::Time::deltaTime));
+    _purchaseManager->Update();
+    // The login reward is looked at on the first frame the game runs.
+    if (!_dailyRewardChecked) {
+        _dailyRewardChecked = true;
+        DailyRewardMgr.Initialize();
+    }
+}
+
+void GameApp::OnAppResumed(Pellix::DravoApp* const&) { DailyRewardMgr.OnAppResumed(); }
 void GameApp::OnPuzzleLoad(const std::string&) { _audio->GameEvents.OnPuzzleLoaded(); }
 
 void GameApp::Create() { Pellix::DerivedDravoApp<GameApp>::Create("GameApp"); }
@@ -90,6 +104,8 @@ void GameApp::ContinueAfterFrameworkInit() {
     InstallServices();
     _audio->Initialize();
     updateEvent().on(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
+    appResumedEvent().on(Pellix::EventBus<Pellix::DravoApp*>::Cb(this, &GameApp::OnAppResumed));
+    _purchaseManager->Initialize();
     // Every puzzle starts with the level intro.
     LevelMgr.OnPuzzleLoad.on(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
     PostAccountLoadOneTimeInit([](bool) { Pellix::Log::Debug("GameApp initialization complete"); });
@@ -108,6 +124,9 @@ void GameApp::InstallServices() {
     services.logStream = &LogStream();
     services.updateEvent = &updateEvent();
     services.clientVersion = CLIENT_VERSION();
+    services.openStore = [this] {
+        if (::PopupManager* pm = PopupManager()) pm->ShowStorePopup();
+    };
     services.awardGold = [this](int amount, const std::string& context, bool doubled) {
         _tesraAccount->AwardGold(amount, context, doubled);
     };
@@ -121,6 +140,7 @@ void GameApp::InstallServices() {
     TutorialMoments::Install([this](const std::string& key, const std::string& value, TutorialMoments::Complete done) {
         TutorialMgr.OnReady([key, value, done](::TutorialMgr& m) { m.CheckTrigger(key, value, done); });
     });
+    InstallEconomy();
 
     UiServices ui;
     ui.account = &Account();
@@ -143,6 +163,32 @@ void GameApp::InstallServices() {
     };
     UiServices::Install(std::move(ui));
     ContactSupport::Install({&Account(), CLIENT_VERSION(), Tesra::Settings::current().supportEmail, &Tesra::UrlOpener::Open});
+}
+
+void GameApp::InstallEconomy() {
+    for (const StoreItemData* item : StoreData::allStoreItems()) {
+        std::string title = item->storeItemName;
+        if (title.empty())
+            for (const StoreItemData::StoreContent& c : item->bundleContents)
+                if (c.itemKey == "funds.gold") title = std::to_string(c.itemAmount) + " Gold";
+        _testStore->AddListing(item->sku, title, StoreItemData::PriceValue(item->price));
+    }
+    _testStore->sheet = [this](const Tesra::Sdk::Product& p, std::function<void(bool)> answer) {
+        TestStoreSheet::Open(world(), p.metadata.localizedTitle, p.metadata.localizedPriceString, std::move(answer));
+    };
+    _purchaseManager->world = &world();
+    DailyRewardMgr.world = &world();
+
+    EconomyServices economy;
+    economy.account = &Account();
+    economy.awardGold = [this](int amount, const std::string& context, bool doubleIfSubscribed) {
+        _tesraAccount->AwardGold(amount, context, doubleIfSubscribed);
+    };
+    economy.syncWithServer = [this] { _tesraAccount->SyncWithServer(false); };
+    economy.logStream = &LogStream();
+    economy.purchaseManager = _purchaseManager.get();
+    economy.dailyRewardMgr = &DailyRewardMgr;
+    EconomyServices::Install(std::move(economy));
 }
 
 namespace {

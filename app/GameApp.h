@@ -19,6 +19,9 @@
 #include "content/LevelMgr.h"
 #include "engine/audio/AudioDevice.h"
 #include "content/WordListMgr.h"
+#include "economy/DailyRewardMgr.h"
+#include "economy/PurchaseManager.h"
+#include "platform/sdk/TestStore.h"
 #include "puzzle/PlayerProgression.h"
 #include "tutorial/TutorialMgr.h"
 
@@ -45,6 +48,11 @@ public:
     ::PlayerProgression PlayerProgression;
     ::WordListMgr WordListMgr;
     ::TutorialMgr TutorialMgr;
+    // The purchase store (our test store), the purchase flow on it, and the
+    // daily login reward.
+    Tesra::Sdk::TestStore& TestStore() { return *_testStore; }
+    ::PurchaseManager& PurchaseManager() { return *_purchaseManager; }
+    ::DailyRewardMgr DailyRewardMgr;
 
     // ---- settings ----
     std::string PRODUCTION_SERVER() const override;
@@ -79,11 +87,17 @@ private:
     void InitAccount();
     Pellix::TesraAccountServices AccountServices();
     void OnUpdate(const std::string&);
+    void OnAppResumed(Pellix::DravoApp* const&);
+    // The test store's listings and sheet, and the economy's services.
+    void InstallEconomy();
     void OnPuzzleLoad(const std::string& puzzleType);
     std::unique_ptr<Pellix::TesraAccount> _tesraAccount;
     std::unique_ptr<engine::AudioDevice> _audioDevice;
     std::unique_ptr<::Audio::Main> _audio;
     std::unique_ptr<ScreenFlow> _screenFlow;
+    std::unique_ptr<Tesra::Sdk::TestStore> _testStore = std::make_unique<Tesra::Sdk::TestStore>();
+    std::unique_ptr<::PurchaseManager> _purchaseManager = std::make_unique<::PurchaseManager>(*_testStore);
+    bool _dailyRewardChecked = false;
 
     engine::Ref<::PopupManager> _popupManager;
     engine::Ref<::FlyingGold> _flyingGold;

@@ -6,6 +6,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/scene/layout/ComponentRegistry.h"
+#include "economy/EconomyComponents.h"
 #include "puzzle/PuzzleComponents.h"
 #include "tutorial/TutorialComponents.h"
 #include "ui/UiComponents.h"
@@ -16,6 +17,7 @@ void RegisterGameComponents() {
     RegisterPuzzleComponents();
     RegisterUiComponents();
     RegisterTutorialComponents();
+    RegisterEconomyComponents();
     static bool done = false;
     if (done) return;
     done = true;
@@ -45,8 +47,10 @@ void BuildMainScene(engine::World& world) {
     loading.setAsLastSibling();
     loading.addComponent<LoadingScreen>();
     world.loadLayout("popups");
+    world.loadLayout("economy");
     InstallPuzzle(world);
     InstallUi(world);
+    InstallEconomy(world);
 }
 
 } // namespace Tesra

@@ -9,6 +9,7 @@
 #include "engine/tasks/Task.h"
 #include "engine/tasks/TaskRunner.h"
 #include "puzzle/BoardMgr.h"
+#include "puzzle/StarSlider.h"
 #include "puzzle/CanvasFlow.h"
 #include "puzzle/InterfaceMgr.h"
 #include "puzzle/PlayerProgression.h"
@@ -44,9 +45,9 @@ engine::Task showResultsWhenAllowed(engine::World& w, PlayerProgression& progres
         co_await engine::nextFrame();
     }
     if (puzzleType == "Daily") {
-        // The daily star slider's own results take over here once daily
-        // rewards exist; until then the daily results panel shows.
-        setTrigger(w, "ShowResults_Daily");
+        // The star slider shows the results once its stars have settled.
+        if (StarSlider* slider = StarSlider::Find(w)) slider->TriggerResults();
+        else setTrigger(w, "ShowResults_Daily");
     } else if (progression.Campaign.firstAttempt) {
         setTrigger(w, "ShowResults_Full");
     } else {

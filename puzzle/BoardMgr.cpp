@@ -24,6 +24,7 @@
 #include "puzzle/PlayerProgression.h"
 #include "puzzle/PowerUpButton.h"
 #include "puzzle/PuzzleServices.h"
+#include "puzzle/StarSlider.h"
 #include "ui/FlyingGold.h"
 
 using engine::GameObject;
@@ -171,6 +172,8 @@ void BoardMgr::LoadPuzzle(const std::string& puzzleType) {
     // The header's tournament counter and daily star slider are set up here
     // once they exist; the record places the daily gem.
     if (SaveData* record = _model.Record()) record->InitializeExtraData(_model);
+    if (auto* daily = dynamic_cast<DailySaveData*>(_model.Record()))
+        if (StarSlider* slider = StarSlider::Find(world())) slider->Initialize(daily->numCollected, _model.NumWords());
     SaveBoard();
 }
 
@@ -384,6 +387,11 @@ void BoardMgr::CheckForCompletion(Tile& tile, bool isInit) {
 void BoardMgr::CollectBonusTile(Tile& prevTile, bool fromGuess) {
     PuzzleServices::Sound(Audio::Event::GET_GEM);
     prevTile.ToggleBonus(false, fromGuess);
+    // The gem lands on the header's star slider.
+    if (StarSlider* slider = StarSlider::Find(world())) {
+        slider->SetWaitingOnStar(true);
+        slider->IncrementCount();
+    }
     SaveBonusTile();
     SaveBoard();
 }

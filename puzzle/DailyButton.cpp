@@ -59,16 +59,3 @@ void DailyButton::onClicked() {
     else PuzzleServices::Levels().LoadResults("Daily");
     TutorialMoments::Report("onButtonPressed", "DailyButton");
 }
-
-void DailyHeader::update() {
-    engine::GameObject& o = gameObject();
-    if (engine::GameObject* t = o.find("Date"))
-        if (auto* text = t->getComponent<engine::Text>())
-            text->setText(PuzzleServices::Progression().Daily.StartTimeAsString("%B %e"));
-    if (engine::GameObject* t = o.find("Gems/Text")) {
-        engine::GameObject* b = world().find("Board");
-        BoardMgr* board = b ? b->getComponent<BoardMgr>() : nullptr;
-        auto* data = board ? dynamic_cast<DailySaveData*>(board->GetSaveData()) : nullptr;
-        if (auto* text = t->getComponent<engine::Text>()) text->setText(std::to_string(data ? data->numCollected : 0));
-    }
-}

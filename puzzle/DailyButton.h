@@ -19,13 +19,3 @@ protected:
 private:
     bool _subscribed = false;
 };
-
-// DailyHeader — the daily puzzle's header: the day's date and the gems
-// collected on the board.
-class DailyHeader : public engine::Component {
-public:
-    const char* typeName() const override { return "DailyHeader"; }
-
-protected:
-    void update() override;
-};

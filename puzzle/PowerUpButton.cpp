@@ -83,9 +83,14 @@ bool PowerUpButton::validate(bool validateOnly) {
     return true;
 }
 
+void PowerUpButton::OpenStore() {
+    if (PuzzleServices::Installed() && PuzzleServices::Get().openStore) PuzzleServices::Get().openStore();
+}
+
 void PowerUpButton::onClicked() {
-    // Without enough tokens or gold nothing happens (the store would open).
+    // Without a token and without the gold for a use, the store opens.
     if (validate(false)) doAction();
+    else OpenStore();
 }
 
 void PowerUp1Button::doAction() {
@@ -105,7 +110,7 @@ void PowerUp3Button::doAction() {
 }
 
 void PowerUp2Button::onClicked() {
-    if (!validate(true)) return;
+    if (!validate(true)) return OpenStore();
     PuzzleServices::Sound(Audio::Event::BUTTON_DOWN);
     BoardMgr* board = findBoard(world());
     writePowerUp(board, 2);

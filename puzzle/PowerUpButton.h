@@ -32,6 +32,8 @@ public:
     void updateUI();
     void updateColor(engine::Color color);
     virtual void doAction() = 0;
+    // Opens the store for a player who cannot pay for a use.
+    static void OpenStore();
 
     // "99+" from 100 on.
     static std::string CounterText(int count);

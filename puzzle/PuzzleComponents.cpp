@@ -21,6 +21,7 @@
 #include "puzzle/SetBackgroundImage.h"
 #include "puzzle/SetLevelText.h"
 #include "puzzle/ShuffleButton.h"
+#include "puzzle/StarSlider.h"
 #include "puzzle/Tile.h"
 #include "puzzle/WordPraise.h"
 #include "ui/CoveringPanel.h"
@@ -106,7 +107,14 @@ void registerAll() {
     });
     plain<SetBackgroundImage>("SetBackgroundImage");
     plain<DailyButton>("DailyButton");
-    plain<DailyHeader>("DailyHeader");
+    ComponentRegistry::add("StarSlider", [](GameObject& o, Props&, BuildContext&) { o.addComponent<StarSlider>(); });
+    ComponentRegistry::add("SliderStar", [](GameObject& o, Props& p, BuildContext&) {
+        auto& s = o.addComponent<SliderStar>();
+        s.idx = p.integer("idx", 0);
+        s.percent = p.number("percent", 0.5f);
+    });
+    plain<DailyPrize>("DailyPrize");
+    plain<DailyPrizeBar>("DailyPrizeBar");
     plain<ResultsPresenter>("ResultsPresenter");
     ComponentRegistry::add("HomeButton", [](GameObject& o, Props& p, BuildContext&) {
         o.addComponent<HomeButton>().onResultsScreen = p.boolean("onResultsScreen", true);

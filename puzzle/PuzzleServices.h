@@ -48,6 +48,8 @@ struct PuzzleServices {
     std::function<void()> syncWithServer;
     // Asks the server for a referral award when the player qualifies.
     std::function<void()> issueReferralAward;
+    // Opens the store (a power-up the player cannot pay for); may be empty.
+    std::function<void()> openStore;
     // Sees every sound event the puzzle plays (tests, diagnostics); may be empty.
     std::function<void(Audio::Event, const Pellix::Audio::EventParams&)> soundObserver;
 

@@ -86,9 +86,20 @@ void parseTarget(HttpRequest& request) {
     }
 }
 
-nlohmann::json jsonObjectBody(const HttpRequest& request) {
-    nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+nlohmann::json jsonBody(const HttpRequest& request) {
+    bool tooDeep = false;
+    const auto depthCheck = [&tooDeep](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth > kMaxJsonDepth) tooDeep = true;
+        return !tooDeep;
+    };
+    nlohmann::json body = nlohmann::json::parse(request.body, depthCheck, false);
+    if (tooDeep) throw BadRequest("the body nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     if (body.is_discarded()) throw BadRequest("the body is not valid JSON");
+    return body;
+}
+
+nlohmann::json jsonObjectBody(const HttpRequest& request) {
+    nlohmann::json body = jsonBody(request);
     if (!body.is_object()) throw BadRequest("the body is not a JSON object");
     return body;
 }

@@ -57,8 +57,13 @@ private:
 void parseTarget(HttpRequest& request);
 std::string percentDecode(std::string_view text);
 
-// The body as a JSON object; BadRequest when it is not valid JSON or not an
-// object.
+// Bodies nest at most this deep (objects and arrays).
+inline constexpr int kMaxJsonDepth = 64;
+
+// The body as JSON; BadRequest when it is not valid JSON or nests deeper
+// than kMaxJsonDepth.
+nlohmann::json jsonBody(const HttpRequest& request);
+// The same, and BadRequest unless it is an object.
 nlohmann::json jsonObjectBody(const HttpRequest& request);
 
 // A field of a JSON object with the expected type; BadRequest naming the

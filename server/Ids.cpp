@@ -26,6 +26,13 @@ bool isCompactGuid(std::string_view text) {
     return true;
 }
 
+bool isSafeToken(std::string_view text, size_t maxLength) {
+    if (text.empty() || text.size() > maxLength) return false;
+    for (char c : text)
+        if (!isUrlSafeBase64(c) && c != '.') return false;
+    return true;
+}
+
 std::string requireGuidParam(const HttpRequest& request, std::string_view name) {
     const auto value = request.param(name);
     if (!value) throw BadRequest("missing query field \"" + std::string(name) + "\"");

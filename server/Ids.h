@@ -16,6 +16,10 @@ bool isCompactGuid(std::string_view text);
 // (missing, or any other text).
 std::string requireGuidParam(const HttpRequest& request, std::string_view name);
 
+// 1 to `maxLength` characters of A-Z a-z 0-9 '.' '_' '-': names and link ids
+// that may appear in paths and logs without harm.
+bool isSafeToken(std::string_view text, size_t maxLength);
+
 // A fresh compact GUID from the system's random source.
 std::string newCompactGuid();
 

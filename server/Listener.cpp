@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -313,7 +314,8 @@ private:
         _busy = false;
         _parser.emplace();
         _parser->header_limit(kHeaderLimit);
-        _parser->body_limit(Router::kDefaultBodyLimit);
+        // The route's limit applies once the headers name the route.
+        _parser->body_limit(std::numeric_limits<std::uint64_t>::max());
         beast::get_lowest_layer(_stream).expires_after(kReadTimeout);
         http::async_read_header(_stream, _buffer, *_parser,
                                 [self = this->shared_from_this()](beast::error_code ec, size_t) {
@@ -322,6 +324,7 @@ private:
     }
 
     void onHeader(beast::error_code ec) {
+        if (ec == http::error::body_limit) return refuseAndClose(413, "body too large");
         if (ec) {
             if (ec == http::error::end_of_stream || ec == net::error::operation_aborted ||
                 ec == beast::error::timeout || _shared.stopping || _buffer.size() == 0)
@@ -348,7 +351,8 @@ private:
             }
         }
         const size_t limit = _shared.router.bodyLimit(sv(req.method_string()), path);
-        if (req.payload_size() && *req.payload_size() > limit) return refuseAndClose(413, "body too large");
+        if (const auto length = _parser->content_length(); length && *length > limit)
+            return refuseAndClose(413, "body too large");
         _parser->body_limit(limit);
         if (beast::iequals(req[http::field::expect], "100-continue")) {
             auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_, req.version());

@@ -6,6 +6,9 @@ namespace tesra::server {
 
 void registerRoutes(Router& router, Services& services) {
     registerHealthRoutes(router, services);
+    registerAccountRoutes(router, services);
+    registerLogRoutes(router, services);
+    registerAssetRoutes(router, services);
     registerStreamRoutes(router, services);
     registerEventRoutes(router, services);
     registerPushRoutes(router, services);

@@ -10,5 +10,8 @@ struct Services;
 void registerRoutes(Router& router, Services& services);
 
 void registerHealthRoutes(Router& router, Services& services);
+void registerAccountRoutes(Router& router, Services& services);
+void registerLogRoutes(Router& router, Services& services);
+void registerAssetRoutes(Router& router, Services& services);
 
 } // namespace tesra::server

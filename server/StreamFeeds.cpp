@@ -1,5 +1,6 @@
 #include "server/StreamFeeds.h"
 
+#include "server/Grants.h"
 #include "server/Ids.h"
 #include "server/store/Store.h"
 
@@ -19,7 +20,7 @@ nlohmann::json storedDocument(store::Store& store, const std::string& topic, con
 
 std::optional<nlohmann::json> feedDocument(store::Store& store, const std::string& path, const std::string& uid) {
     if (path == "sdata.all" && isCompactGuid(uid)) return store.stream().serverData(uid);
-    if (path == "sdata.extdata" && isCompactGuid(uid)) return nlohmann::json{{"extdata", storedDocument(store, path, uid)}};
+    if (path == "sdata.extdata" && isCompactGuid(uid)) return extdataDocument(store.grants(), uid);
     if (path == "gdata.doc" && uid == "versions") return storedDocument(store, path, uid);
     return std::nullopt;
 }

@@ -39,6 +39,13 @@ PopupWindow* PopupManager::CreatePopup(const std::string& templateName) {
     return popup;
 }
 
+PopupWindow* PopupManager::ShowStorePopup() { return CreatePopup(storeTemplate); }
+
+PopupWindow* PopupManager::ShowDailyRewardPopup() {
+    if (DailyRewardPopupActive) return nullptr;
+    return CreatePopup(dailyRewardTemplate);
+}
+
 ConfirmCancelPopup* PopupManager::ShowConfirmCancelPopup(ConfirmCancelPopup::Config cfg) {
     engine::GameObject* o = world().instantiate(confirmCancelTemplate, nullptr);
     auto* popup = o->getComponent<ConfirmCancelPopup>();

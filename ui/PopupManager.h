@@ -8,15 +8,16 @@
 //                                                    .onConfirm = [] { ... }});
 //   PopupManager::Find(world())->GetToastMgr()->ShowToast("NOTE pays 10 gold", "Bonus word!");
 //
-// Popups whose content is not part of the game yet (store, daily reward,
-// sale, membership offer, rate the game, social connect, rewarded video, ad
-// sale, account conflict) have no entry point here until that content exists.
+// Popups whose content is not part of the game yet (sale, membership offer,
+// rate the game, social connect, rewarded video, ad sale, account conflict)
+// have no entry point here until that content exists.
 
 #include "engine/scene/Component.h"
 #include "engine/scene/Ref.h"
 #include "ui/ConfirmCancelPopup.h"
 
 #include <string>
+#include <vector>
 
 namespace engine {
 class Canvas;
@@ -38,6 +39,18 @@ public:
 
     // The template of the confirm/cancel popup (set on the scene object).
     std::string confirmCancelTemplate = "ConfirmCancelPopup";
+    std::string storeTemplate = "StorePopup";
+    std::string dailyRewardTemplate = "DailyRewardPopup";
+    // The store's bundle pictures, by a store item's bundle image index
+    // (small pile, big pile, small chest, big chest, remove ads).
+    std::vector<std::string> bundleImages = {"art/icons/pile_small.svg", "art/icons/pile_big.svg", "art/icons/chest_small.svg",
+                                             "art/icons/chest_big.svg", "art/icons/no_ads.svg"};
+    // True while a daily reward popup exists (set by that popup).
+    static inline bool DailyRewardPopupActive = false;
+
+    PopupWindow* ShowStorePopup();
+    // Nothing (nullptr) while a daily reward popup exists.
+    PopupWindow* ShowDailyRewardPopup();
 
     // A copy of `cfg`'s popup, initialised on the popup canvas.
     ConfirmCancelPopup* ShowConfirmCancelPopup(ConfirmCancelPopup::Config cfg);

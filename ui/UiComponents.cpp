@@ -22,6 +22,7 @@
 #include "ui/Toast.h"
 #include "ui/ToastMgr.h"
 #include "ui/TwoStateToggle.h"
+#include "ui/LayoutLink.h"
 
 #include <string>
 
@@ -30,28 +31,7 @@ namespace {
 using engine::BuildContext;
 using engine::GameObject;
 using engine::Props;
-
-// Resolves the path under `key` (relative to the object) once the tree is
-// built, and hands the object's component T to `set`. An absent key is
-// allowed unless `required`.
-template <class T, class Set>
-void link(Props& p, BuildContext& ctx, GameObject& o, const char* what, const char* key, bool required, Set set) {
-    std::string path = p.string(key, "");
-    if (path.empty()) {
-        if (required) p.fail(key, std::string("the path of the ") + key + " object is needed");
-        return;
-    }
-    std::string name = std::string(what) + "." + key;
-    ctx.resolveLater(o, path, name, [set, &ctx, name](GameObject& target) {
-        if constexpr (std::is_same_v<T, GameObject>) {
-            set(target);
-        } else {
-            T* c = target.getComponent<T>();
-            if (!c) ctx.fail(name + ": '" + target.name() + "' does not have the component needed");
-            set(*c);
-        }
-    });
-}
+using ui::link;
 
 void registerAll() {
     using engine::ComponentRegistry;

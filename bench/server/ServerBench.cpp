@@ -294,3 +294,4 @@ void BM_SqliteInsert(benchmark::State& state) {
 BENCHMARK(BM_SqliteInsert)->Arg(0)->Arg(1)->ArgNames({"log_rows"})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+BENCHMARK_MAIN();

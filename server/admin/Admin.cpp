@@ -21,7 +21,10 @@ void addAdminCommands(CLI::App& admin, AdminContext& context) {
     admin.add_option("--db", context.dbFile, "the server's database file")->required();
     admin.require_subcommand(1);
     addVersionCommands(admin, context);
+    addAccountCommands(admin, context);
+    addAssetCommands(admin, context);
     addEventCommands(admin, context);
+    addFriendCommands(admin, context);
 }
 
 int runAdmin(AdminContext& context) {

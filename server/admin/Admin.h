@@ -43,7 +43,10 @@ void addAdminCommands(CLI::App& admin, AdminContext& context);
 
 // The groups.
 void addVersionCommands(CLI::App& admin, AdminContext& context);
+void addAccountCommands(CLI::App& admin, AdminContext& context);
+void addAssetCommands(CLI::App& admin, AdminContext& context);
 void addEventCommands(CLI::App& admin, AdminContext& context);
+void addFriendCommands(CLI::App& admin, AdminContext& context);
 
 // Runs the parsed command (1 and a message when none was chosen).
 int runAdmin(AdminContext& context);

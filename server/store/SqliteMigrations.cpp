@@ -1,5 +1,8 @@
 #include "server/store/SqliteMigrations.h"
 
+#include "server/store/SqliteAccountStore.h"
+#include "server/store/SqliteContentStore.h"
+
 namespace tesra::server::store {
 
 std::vector<Migration> coreMigrations() {
@@ -26,7 +29,8 @@ std::vector<Migration> coreMigrations() {
 
 std::vector<Migration> allSqliteMigrations() {
     std::vector<Migration> all;
-    for (auto* area : {&coreMigrations, &streamMigrations, &eventMigrations, &pushMigrations}) {
+    for (auto* area : {&coreMigrations, &accountMigrations, &contentMigrations, &streamMigrations, &eventMigrations,
+                       &pushMigrations}) {
         auto list = area();
         all.insert(all.end(), list.begin(), list.end());
     }

@@ -6,14 +6,15 @@
 
 namespace tesra::server::store {
 
-namespace {
-
-int64_t nowSeconds() {
+int64_t unixSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-} // namespace
+int64_t unixMillis() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 void migrate(SqliteDb& db) {
     {
@@ -30,7 +31,7 @@ void migrate(SqliteDb& db) {
         }
         tx.execScript(m.sql);
         auto ins = tx.prepare("INSERT INTO migrations (name, applied_at) VALUES (?1, ?2)");
-        ins.bind(1, m.name).bind(2, nowSeconds()).run();
+        ins.bind(1, m.name).bind(2, unixSeconds()).run();
         tx.commit();
     }
 }
@@ -39,7 +40,7 @@ void noteChange(SqliteDb::Write& tx, const std::string& topic, const std::string
     tx.prepare("INSERT INTO changes (topic, key, at) VALUES (?1, ?2, ?3)")
         .bind(1, topic)
         .bind(2, key)
-        .bind(3, nowSeconds())
+        .bind(3, unixSeconds())
         .run();
 }
 
@@ -79,13 +80,14 @@ void SqliteDocumentStore::put(const std::string& topic, const std::string& owner
         .bind(1, topic)
         .bind(2, owner)
         .bind(3, json)
-        .bind(4, nowSeconds())
+        .bind(4, unixSeconds())
         .run();
     noteChange(tx, topic, owner);
     tx.commit();
 }
 
-SqliteStore::SqliteStore(const std::filesystem::path& file) : _db(file), _changes(_db), _documents(_db) {
+SqliteStore::SqliteStore(const std::filesystem::path& file)
+    : _db(file), _changes(_db), _documents(_db), _accounts(_db), _grants(_db), _logs(_db), _assets(_db) {
     migrate(_db);
 }
 

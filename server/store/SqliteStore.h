@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "server/store/SqliteAccountStore.h"
+#include "server/store/SqliteContentStore.h"
 #include "server/store/SqliteDb.h"
 #include "server/store/SqliteEventStore.h"
 #include "server/store/SqlitePushStore.h"
@@ -12,6 +14,10 @@
 #include "server/store/Store.h"
 
 namespace tesra::server::store {
+
+// Now, for the tables' time columns.
+int64_t unixSeconds();
+int64_t unixMillis();
 
 // Appends a change row inside a write transaction of an area.
 void noteChange(SqliteDb::Write& tx, const std::string& topic, const std::string& key);
@@ -42,6 +48,10 @@ public:
     explicit SqliteStore(const std::filesystem::path& file);
     ChangeLog& changes() override { return _changes; }
     DocumentStore& documents() override { return _documents; }
+    AccountStore& accounts() override { return _accounts; }
+    GrantStore& grants() override { return _grants; }
+    LogStore& logs() override { return _logs; }
+    AssetStore& assets() override { return _assets; }
     StreamStore& stream() override { return _stream; }
     EventStore& events() override { return _events; }
     PushStore& push() override { return _push; }
@@ -52,6 +62,10 @@ private:
     SqliteDb _db;
     SqliteChangeLog _changes;
     SqliteDocumentStore _documents;
+    SqliteAccountStore _accounts;
+    SqliteGrantStore _grants;
+    SqliteLogStore _logs;
+    SqliteAssetStore _assets;
     SqliteStreamStore _stream{_db};
     SqliteEventStore _events{_db};
     SqlitePushStore _push{_db};

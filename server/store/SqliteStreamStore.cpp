@@ -63,6 +63,29 @@ constexpr int64_t kSessionLifetimeMs = 30LL * 24 * 3600 * 1000;
 // How long an opened invitation link waits for the game to accept it.
 constexpr int64_t kInviteLifetimeMs = 7LL * 24 * 3600 * 1000;
 
+// The friend's level ("progression.level") that earns the referral reward.
+constexpr int64_t kReferralLevel = 13;
+
+// A grant for the account's device, made in the transaction `tx` (so that a
+// reward is granted together with the record that it was).
+void addGrant(SqliteDb::Write& tx, const std::string& account, const std::string& source, const std::string& doc,
+              int64_t nowMs) {
+    int64_t seq = 1;
+    {
+        auto q = tx.prepare("SELECT COALESCE(MAX(seq), 0) + 1 FROM grants");
+        if (q.step()) seq = q.int64(0);
+    }
+    tx.prepare("INSERT INTO grants (account_id, grant_id, meta, doc, created_at, seq) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")
+        .bind(1, account)
+        .bind(2, newCompactGuid())
+        .bind(3, compactJson({{"source", source}}))
+        .bind(4, doc)
+        .bind(5, nowMs / 1000)
+        .bind(6, seq)
+        .run();
+    noteChange(tx, "sdata.extdata", account);
+}
+
 // The peer address without its port ("1.2.3.4:5678", "::1:5678").
 std::string hostOf(const std::string& remote) {
     const size_t colon = remote.rfind(':');
@@ -234,10 +257,40 @@ bool SqliteStreamStore::acceptInvite(const std::string& account, const std::stri
     return true;
 }
 
-std::optional<std::string> SqliteStreamStore::issueReferralAward(const std::string&, int64_t) {
-    // Needs the accounts' documents (inviter by public id, the level reached)
-    // and grants; neither is stored yet.
-    return std::nullopt;
+std::optional<std::string> SqliteStreamStore::issueReferralAward(const std::string& account, int64_t nowMs) {
+    SqliteDb::Write tx(_db);
+    std::string inviterPid;
+    {
+        auto q = tx.prepare("SELECT inviter_pid FROM referrals WHERE account = ?1 AND awarded IS NULL");
+        q.bind(1, account);
+        if (!q.step()) return std::nullopt;  // no referral, or awarded before
+        inviterPid = q.text(0);
+    }
+    {
+        // The friend must have played far enough, by its stored account.
+        auto q = tx.prepare("SELECT json_extract(doc, '$.progression.level') FROM accounts WHERE id = ?1 AND "
+                            "json_valid(doc)");
+        q.bind(1, account);
+        if (!q.step() || q.isNull(0) || q.int64(0) <= kReferralLevel) return std::nullopt;
+    }
+    std::string inviter;
+    {
+        auto q = tx.prepare("SELECT id FROM accounts WHERE json_valid(doc) AND json_extract(doc, '$._pid') = ?1 "
+                            "AND id <> ?2 LIMIT 1");
+        q.bind(1, inviterPid).bind(2, account);
+        if (!q.step()) return std::nullopt;
+        inviter = q.text(0);
+    }
+    std::string reward = kDefaultReferralReward;
+    {
+        auto q = tx.prepare("SELECT json FROM documents WHERE topic = 'config' AND owner = 'friend-reward'");
+        if (q.step()) reward = q.text(0);
+    }
+    tx.prepare("UPDATE referrals SET awarded = ?2 WHERE account = ?1").bind(1, account).bind(2, nowMs).run();
+    addGrant(tx, account, "friend-invite", reward, nowMs);
+    addGrant(tx, inviter, "friend-accepted", reward, nowMs);
+    tx.commit();
+    return inviter;
 }
 
 void SqliteStreamStore::recordInvite(const std::string& inviterPid, const std::string& remote, int64_t nowMs) {

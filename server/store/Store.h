@@ -14,8 +14,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "server/store/AccountStore.h"
+#include "server/store/AssetStore.h"
 #include "server/store/ChangeLog.h"
 #include "server/store/DocumentStore.h"
+#include "server/store/GrantStore.h"
+#include "server/store/LogStore.h"
 #include "server/store/EventStore.h"
 #include "server/store/PushStore.h"
 #include "server/store/StreamStore.h"
@@ -30,6 +34,10 @@ public:
     virtual ChangeLog& changes() = 0;
     // Documents that feeds publish (the versions document...).
     virtual DocumentStore& documents() = 0;
+    virtual AccountStore& accounts() = 0;
+    virtual GrantStore& grants() = 0;
+    virtual LogStore& logs() = 0;
+    virtual AssetStore& assets() = 0;
     // The realtime connection's sessions, game messages and server data.
     virtual StreamStore& stream() = 0;
     // Live events and leaderboards.

@@ -14,6 +14,10 @@
 
 namespace tesra::server::store {
 
+// What an accepted invitation grants to both players unless an operator set
+// another reward (admin friends reward).
+inline constexpr const char* kDefaultReferralReward = R"({"funds":{"gold":325}})";
+
 class StreamStore {
 public:
     virtual ~StreamStore() = default;

@@ -1,0 +1,27 @@
+#pragma once
+// Telemetry chunks as devices upload them: each chunk whole, with the device
+// it came from and when it arrived.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tesra::server::store {
+
+struct LogChunk {
+    int64_t id = 0;
+    std::string deviceId;
+    int64_t receivedAtMs = 0;  // Unix milliseconds
+    int64_t records = 0;       // entries in the chunk
+    std::string body;          // the JSON array as received
+};
+
+class LogStore {
+public:
+    virtual ~LogStore() = default;
+    // Stores the chunk (id and time are set here); returns its id.
+    virtual int64_t append(const std::string& deviceId, int64_t records, const std::string& body) = 0;
+    virtual std::vector<LogChunk> chunksOf(const std::string& deviceId) = 0;
+};
+
+} // namespace tesra::server::store

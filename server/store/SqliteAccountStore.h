@@ -1,0 +1,37 @@
+#pragma once
+// The SQLite tables of accounts, device copies, links and grants.
+
+#include "server/store/AccountStore.h"
+#include "server/store/GrantStore.h"
+#include "server/store/SqliteDb.h"
+#include "server/store/SqliteMigrations.h"
+
+namespace tesra::server::store {
+
+std::vector<Migration> accountMigrations();
+
+class SqliteAccountStore : public AccountStore {
+public:
+    explicit SqliteAccountStore(SqliteDb& db) : _db(db) {}
+    void transact(const std::function<void(AccountTx&)>& body) override;
+    std::optional<DeviceCopy> latestCopyOf(const std::string& deviceId) override;
+    std::optional<AccountRow> account(const std::string& accountId) override;
+    std::vector<DeviceCopy> devicesOf(const std::string& accountId) override;
+    std::vector<std::string> linksOf(const std::string& accountId) override;
+
+private:
+    SqliteDb& _db;
+};
+
+class SqliteGrantStore : public GrantStore {
+public:
+    explicit SqliteGrantStore(SqliteDb& db) : _db(db) {}
+    void add(const Grant& grant) override;
+    std::vector<Grant> of(const std::string& accountId) override;
+    bool remove(const std::string& accountId, const std::string& grantId) override;
+
+private:
+    SqliteDb& _db;
+};
+
+} // namespace tesra::server::store
