@@ -26,6 +26,12 @@ void DailyButton::awake() {
         if (gameObject().activeInHierarchy()) TutorialMoments::Report("onButtonShown", "DailyButton");
     }));
     _subscribed = true;
+    Pellix::AccountManager& acc = PuzzleServices::Account();
+    dailyTS = acc.GetValue<long long>("progression.dailyTimestamp", 0);
+    _watcher = acc.watch<long long>("progression.dailyTimestamp",
+                                    Pellix::Callback<const Pellix::AccountModification<long long>&>(
+                                        this, &kTag, [this](const Pellix::AccountModification<long long>& m) { dailyTS = m.value.value_or(0); }));
+    _watching = true;
 }
 
 void DailyButton::onDestroy() {
@@ -35,11 +41,13 @@ void DailyButton::onDestroy() {
     if (_subscribed && PuzzleServices::Installed() && PuzzleServices::Get().levelMgr)
         PuzzleServices::Levels().OnTitleScreenLoaded.off(Pellix::EventBus<bool>::Cb(this, &kTag, [](const bool&) {}));
     _subscribed = false;
+    if (_watching) _watcher.stop();
+    _watching = false;
 }
 
 void DailyButton::RefreshBadge() {
     if (engine::GameObject* badge = gameObject().findInDescendants("Badge")) {
-        double last = static_cast<double>(PuzzleServices::Account().GetValue<long long>("progression.dailyTimestamp", 0));
+        const double last = static_cast<double>(dailyTS);
         double now = engine::Clock::current().wallClock();
         badge->setActive(last < now && DailyProgression::ShortDate(last) != DailyProgression::ShortDate(now));
     }

@@ -218,15 +218,15 @@ void BM_StreamSessions2000(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamSessions2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A chunk of telemetry lines as the game uploads them.
+// A chunk of telemetry records of one device, as the game uploads them.
 std::string logBody(size_t bytes) {
-    nlohmann::json lines = nlohmann::json::array();
-    std::string text;
-    for (int i = 0; text.size() < bytes; ++i) {
-        lines.push_back("2026-12-25T05:00:00.000Z\tINFO\tLevelComplete level=" + std::to_string(i) + " gold=25 moves=17");
-        if (i % 64 == 0) text = lines.dump();
-    }
-    return lines.dump();
+    nlohmann::json records = nlohmann::json::array();
+    const nlohmann::json one = {{"meta", {{"@device_id", "AAAAAAAAAAAAAAAAAAAAAA"}, {"@time", 1798175000000}}},
+                                {"name", "LevelComplete"},
+                                {"fields", {{"level", 12}, {"gold", 25}, {"moves", 17}}}};
+    const size_t each = one.dump().size() + 1;
+    for (size_t size = 2; size + each < bytes; size += each) records.push_back(one);
+    return records.dump();
 }
 
 void BM_LogIngest(benchmark::State& state) {
@@ -240,9 +240,8 @@ void BM_LogIngest(benchmark::State& state) {
         const auto begin = Clock::now();
         const auto end = begin + kRun;
         for (int c = 0; c < kClients; ++c) {
-            threads.emplace_back([&, c] {
-                std::mt19937_64 rng(static_cast<uint64_t>(c) + 99);
-                const std::string target = "/log?deviceid=" + guid(rng);
+            threads.emplace_back([&] {
+                const std::string target = "/log";
                 HttpConn conn(srv.port);
                 while (Clock::now() < end) {
                     if (conn.request(http::verb::post, target, body) == 200) bytes += static_cast<long>(body.size());

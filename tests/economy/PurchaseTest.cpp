@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <thread>
+
+#include <unistd.h>
 
 #include "tests/support/ForkedChild.h"
 #include "economy/StoreScreen.h"
@@ -120,24 +124,40 @@ TEST(Purchase, TappingBuyTwiceStartsOnePurchase) {
     EXPECT_TRUE(g.account().GetValue("sales.purchaseHistory.tesra_small_01").isNull());
 }
 
+// The game that is killed: this test binary started again for the test
+// below alone (a fresh process, whatever ran before in this one), told its
+// data folder by the environment. It buys, holds the store's hand-over, says
+// so with a file and waits for the end.
+constexpr const char* KILLED_DATA = "TESRA_TEST_KILLED_GAME_DATA";
+
+TEST(PurchaseKilledGame, BuysAndWaitsToBeKilled) {
+    const char* dir = std::getenv(KILLED_DATA);
+    if (!dir) GTEST_SKIP() << "the kill test starts this one";
+    const fs::path data = dir;
+    EconomyGame g(data);
+    g.start();
+    g.openStore();
+    g.store().HoldDeliveries(true);
+    g.chooseRow(econtest::BUNDLE);
+    g.d().click(econtest::CONFIRM);
+    g.waitForDeliveries(1);
+    std::ofstream(data / "paid.tmp") << g.store().PendingTransactions().size();
+    fs::rename(data / "paid.tmp", data / "paid");
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
 TEST(Purchase, AGameKilledBetweenPaymentAndGrantGrantsOnceAtTheNextStart) {
     const auto data = apptest::freshDir("killed");
     writePlayer(data, 2, 40);
     {
-        engine::testing::ForkedChild child([&](engine::testing::ForkedChild::Reporter& r) {
-            EconomyGame g(data);
-            g.start();
-            g.openStore();
-            g.store().HoldDeliveries(true);
-            g.chooseRow(econtest::BUNDLE);
-            g.d().click(econtest::CONFIRM);
-            g.waitForDeliveries(1);
-            r.send(static_cast<int>(g.store().PendingTransactions().size()));
-            for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+        const std::string filter = "--gtest_filter=PurchaseKilledGame.BuysAndWaitsToBeKilled";
+        engine::testing::ForkedChild child([&](engine::testing::ForkedChild::Reporter&) {
+            ::setenv(KILLED_DATA, data.c_str(), 1);
+            ::execl("/proc/self/exe", "test_economy", filter.c_str(), static_cast<char*>(nullptr));
+            ::_exit(4);
         });
-        std::optional<int> paid = child.receive<int>();
-        ASSERT_TRUE(paid);
-        EXPECT_EQ(*paid, 1);
+        engine::testing::waitUntil("the killed game to pay", [&] { return fs::exists(data / "paid"); });
+        EXPECT_EQ(apptest::readAll(data / "paid"), "1");
         ASSERT_TRUE(child.kill().killed());
     }
     EXPECT_TRUE(fs::exists(data / "IAP_InProgress"));
