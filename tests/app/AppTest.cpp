@@ -118,6 +118,9 @@ TEST(LoadingScreen, ReturningPlayersGoToTheTitleWithTheirLevelFixedUp) {
 TEST(LoadingScreen, WaitsForTheWordListTheFirstGuessesNeed) {
     apptest::PackagedCopy assets("corpus_bonus.txt");
     const fs::path pipe = assets.dir / "corpus_bonus.txt";
+    // Without tutorial steps, so that the first guess may be any word.
+    fs::remove(assets.dir / "tutorials.json");
+    std::ofstream(assets.dir / "tutorials.json") << "[]";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     // Held open both ways, so the game's read waits for data instead of its open
     // waiting for a writer.
