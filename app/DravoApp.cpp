@@ -75,7 +75,61 @@ void DravoApp::EveryTimeAppInit(const StageCallback& cb) {
     _serverDataReadyEvent = std::make_unique<EventBus<std::string>>();
     _clientSessionInProgress = false;
     FrameBus::setUpdate(_updateEvent.get());
+    _dravoStream = std::make_unique<DravoProtocol>(std::make_unique<WebSocket>(DravoStreamEndpoint()));
+    _serverData = std::make_unique<Pellix::ServerData>(
+        *_dravoStream, [this] { return _account ? _account->AccountID().value_or("") : std::string(); },
+        _serverDataReadyEvent.get());
+    _dravoStream->connectedEvent.on(EventBus<DravoProtocol*>::Cb(this, &DravoApp::OnDravoConnected));
+    _dravoStream->disconnectedEvent.on(EventBus<DravoProtocol*>::Cb(this, &DravoApp::OnDravoDisconnected));
+    _dravoStream->channel<SessionChannel>().sessionResolvedEvent.on(
+        EventBus<SessionChannel*>::Cb(this, &DravoApp::OnDravoSession));
+    FriendChannel::Identity who;
+    who.accountId = [this] { return _account ? _account->AccountID().value_or("") : std::string(); };
+    who.os = [] { return engine::Device::osDescription(); };
+    who.device = [] { return engine::Device::deviceModel(); };
+    _dravoStream->channel<FriendChannel>().setIdentity(std::move(who));
     cb(true);
+}
+
+void DravoApp::StartDravoStream() {
+    if (Tesra::Settings::current().offline) {
+        Log::Debug("DravoProtocol: offline (--offline), not connecting");
+        return;
+    }
+    _dravoStream->start();
+}
+
+void DravoApp::OnDravoConnected(DravoProtocol* const& proto) {
+    const std::string id = proto->connectionid();
+    Log::Debug("DravoProtocol: connected, id=" + id);
+    if (_logStream) _logStream->WriteEvent("DravoConnect", Document{{"ConnectionID", id}});
+}
+
+void DravoApp::OnDravoDisconnected(DravoProtocol* const& proto) {
+    const std::string id = proto->connectionid();
+    Log::Debug("DravoProtocol: disconnected, id=" + id + ", retry=" + (proto->isListening() ? "True" : "False"));
+    if (_logStream) _logStream->WriteEvent("DravoDisconnect", Document{{"ConnectionID", id}});
+}
+
+void DravoApp::OnDravoSession(SessionChannel* const& session) {
+    OnSessionResolved(session->sessionid(), session->isResumed());
+}
+
+double DravoApp::ServerTimeOffset() const {
+    return _dravoStream ? _dravoStream->channel<TimeSyncChannel>().offset() : 0.0;
+}
+
+std::string DravoApp::SessionId() const {
+    return _dravoStream ? _dravoStream->channel<SessionChannel>().sessionid() : std::string();
+}
+
+void DravoApp::OpenExtDataFeed(const std::string& accountId, FeedDef::UpdateCallback onUpdate) {
+    if (!_dravoStream) return;
+    FeedChannel& feeds = _dravoStream->channel<FeedChannel>();
+    feeds.closeFeeds(_extDataFeeds);
+    _extDataFeeds.clear();
+    _extDataFeeds.push_back(FeedDef{"sdata.extdata", accountId, std::move(onUpdate)});
+    feeds.openFeeds(_extDataFeeds);
 }
 
 void DravoApp::OnSessionResolved(const std::string& sessionId, bool resumed) {

@@ -19,6 +19,10 @@
 #include "content/StaticAssetManifest.h"
 #include "core/EventBus.h"
 #include "core/UserJson.h"
+#include "net/Channels.h"
+#include "net/DravoProtocol.h"
+#include "net/FeedChannel.h"
+#include "net/ServerData.h"
 #include "engine/scene/Component.h"
 #include "telemetry/Stream.h"
 
@@ -47,10 +51,18 @@ public:
     UserJson& UserSettings() { return *_userSettings; }
     LogStream::Stream& LogStream() { return *_logStream; }
     Pellix::StaticAssetManifest& StaticAssetManifest() { return *_staticAssetManifest; }
-    // No realtime connection is built yet: offline, no session, no offset.
-    bool IsOnline() const { return false; }
-    double ServerTimeOffset() const { return 0.0; }
-    std::string SessionId() const { return {}; }
+    // The realtime connection (created at start-up, started once the account
+    // is loaded; never with --offline) and the server data it feeds.
+    DravoProtocol* DravoStream() { return _dravoStream.get(); }
+    Pellix::ServerData& ServerData() { return *_serverData; }
+    bool IsOnline() const { return _dravoStream && _dravoStream->connected(); }
+    // Milliseconds the server's clock is ahead of ours; 0 without a protocol.
+    double ServerTimeOffset() const;
+    std::string SessionId() const;
+    // Opens the feed "sdata.extdata" of the account (closing the one opened
+    // before); its updates go to `onUpdate`. The account store calls this
+    // after every reset.
+    void OpenExtDataFeed(const std::string& accountId, FeedDef::UpdateCallback onUpdate);
     bool ClientSessionInProgress() const { return _clientSessionInProgress; }
     void SetClientSessionInProgress(bool v) { _clientSessionInProgress = v; }
 
@@ -102,6 +114,16 @@ protected:
     std::unique_ptr<EventBus<DravoApp*>> _appPausedEvent;
     std::unique_ptr<EventBus<DravoApp*>> _appResumedEvent;
     std::unique_ptr<EventBus<std::string>> _serverDataReadyEvent;
+    std::unique_ptr<DravoProtocol> _dravoStream;
+    std::unique_ptr<Pellix::ServerData> _serverData;
+    std::vector<FeedDef> _extDataFeeds;
+    // Starts the realtime connection unless the game runs offline.
+    void StartDravoStream();
+
+private:
+    void OnDravoConnected(DravoProtocol* const& proto);
+    void OnDravoDisconnected(DravoProtocol* const& proto);
+    void OnDravoSession(SessionChannel* const& session);
 
     template <class T> friend class DerivedDravoApp;
 };

@@ -6,6 +6,7 @@
 #include "account/ContactSupport.h"
 #include "core/Convert.h"
 #include "core/Log.h"
+#include "net/Channels.h"
 #include "engine/device/Device.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Time.h"
@@ -25,6 +26,9 @@
 #include "ui/UiServices.h"
 
 namespace {
+// Names the account store's feed handler (one per application).
+const char kExtDataFeedTag = 0;
+
 std::unique_ptr<engine::AudioDevice> makeAudioDevice() {
     auto device = engine::AudioDevice::create(Tesra::Settings::current().headless);
     device->attachToFrameServices();
@@ -108,7 +112,10 @@ void GameApp::ContinueAfterFrameworkInit() {
     _purchaseManager->Initialize();
     // Every puzzle starts with the level intro.
     LevelMgr.OnPuzzleLoad.on(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
-    PostAccountLoadOneTimeInit([](bool) { Pellix::Log::Debug("GameApp initialization complete"); });
+    PostAccountLoadOneTimeInit([this](bool) {
+        Pellix::Log::Debug("GameApp initialization complete");
+        ServerData().resetFeeds();
+    });
 }
 
 void GameApp::InstallServices() {
@@ -225,10 +232,16 @@ void GameApp::InitAccount() {
     server.clientVersion = CLIENT_VERSION();
     server.advertisingId = engine::Device::advertisingId();
     server.put = Tesra::ServerTransport::Put(gameObject().tasks());
+    server.openExtDataFeed = [this](const std::string& accountId) {
+        OpenExtDataFeed(accountId, Pellix::FeedDef::UpdateCallback(this, &kExtDataFeedTag, [this](const Pellix::FeedUpdateEvent& e) {
+            Account()._onExternalData(e.path, e.uid, e.intent, &e.data.doc());
+        }));
+    };
     Account().SetServer(std::move(server));
     _tesraAccount = std::make_unique<Pellix::TesraAccount>(Account());
     _tesraAccount->Install(AccountServices());
     _tesraAccount->InitAccountManager();
+    StartDravoStream();
 }
 
 Pellix::TesraAccountServices GameApp::AccountServices() {
@@ -265,8 +278,8 @@ Pellix::TesraAccountServices GameApp::AccountServices() {
 }
 
 void GameApp::acceptFriendInvites() {
-    // The friend channel lives on the realtime connection.
     if (!IsOnline()) return;
+    DravoStream()->channel<Pellix::FriendChannel>().acceptInvite();
 }
 
 void GameApp::issueReferralAward() {
@@ -274,4 +287,5 @@ void GameApp::issueReferralAward() {
         Account().GetValue<int>("progression.level", 0) <= 13)
         return;
     Pellix::Log::Debug("issueReferralAward");
+    DravoStream()->channel<Pellix::FriendChannel>().issueReferralAward();
 }

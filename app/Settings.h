@@ -5,6 +5,7 @@
 //
 //   setting                 flag           environment                default
 //   game server base URL    --server URL   TESRA_SERVER_URL           http://127.0.0.1:8787
+//                           --offline      (none)                     kOfflineServerUrl, and no realtime connection
 //   notification service    (none)         TESRA_NOTIFY_URL           http://127.0.0.1:8788
 //   attribution app id      (none)         TESRA_ATTRIBUTION_APP_ID   tesra.desktop
 //   attribution link id     (none)         TESRA_ATTRIBUTION_LINK_ID  tsra
@@ -16,6 +17,10 @@
 namespace Tesra {
 
 struct Settings {
+    // The base URL of --offline: a scheme no request can use, so every server
+    // request fails at once, without network traffic, as with no network.
+    static constexpr const char* kOfflineServerUrl = "offline://none";
+
     std::string serverUrl = "http://127.0.0.1:8787";
     std::string notificationServiceUrl = "http://127.0.0.1:8788";
     std::string attributionAppId = "tesra.desktop";
@@ -27,6 +32,8 @@ struct Settings {
     bool headless = false;
     // Show the debug lines too (--verbose).
     bool verbose = false;
+    // No realtime connection to the game server (--offline sets it).
+    bool offline = false;
 
     // The settings in force: defaults, then the environment, then whatever
     // main() set from the command line.

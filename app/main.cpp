@@ -77,6 +77,8 @@ Flags parse(int argc, char** argv) {
                    "keep the player's data in DIR (default $TESRA_DATA_DIR, else $XDG_DATA_HOME/tesra)");
     cli.add_option("--server", settings.serverUrl,
                    "the game server's base URL (default $TESRA_SERVER_URL, else http://127.0.0.1:8787)");
+    bool offline = false;
+    cli.add_flag("--offline", offline, "play without the game server: no request leaves this machine");
     cli.add_option("--size", size, "window size in pixels (default 540x960)")->check(windowSize(f));
     cli.add_option("--autoplay", f.autoplay,
                    "a built-in player solves N campaign levels through the wheel, then quits "
@@ -93,6 +95,10 @@ Flags parse(int argc, char** argv) {
         std::exit(2);
     }
     settings.headless = f.headless;
+    if (offline) {
+        settings.serverUrl = Tesra::Settings::kOfflineServerUrl;
+        settings.offline = true;
+    }
     if (!dataDir.empty()) engine::Storage::setDataDir(dataDir);
     if (f.headless && f.frames < 0 && f.at < 0 && f.autoplay == 0) f.frames = 120;
     return f;

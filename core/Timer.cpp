@@ -30,6 +30,7 @@ void Timer::stop() {
 }
 
 void Timer::_tick(const std::string&) {
+    if (!_bus) return;  // stopped during this frame's firing, which still calls it
     const double elapsed = DateTimeUtils::GetLocalEpochTime().count() - _startStamp;
     if (elapsed < _delay.count()) return;
     if (_repeating) _startStamp += _delay.count();

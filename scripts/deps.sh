@@ -15,7 +15,7 @@ PACKAGES=(
   libopenal-dev libopenal1 libasound2-dev libsndfile1-dev zip unzip
   # data, network, storage
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
-  # the game server: Beast/Asio (headers), SQLite
+  # the realtime connection and the game server: Beast/Asio (headers), SQLite
   libboost-dev libsqlite3-dev
   # command line
   libcli11-dev

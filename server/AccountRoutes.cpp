@@ -63,8 +63,7 @@ void registerAccountRoutes(Router& router, Services& services) {
         if (code != kStaleCopy && code != kLinkedElsewhere) throw BadRequest("unknown conflict code");
         const long long choice = requireInt(body, "choice");
         if (choice == 1) {
-            if (!isCompactGuid(requireString(body, "deviceid")))
-                throw BadRequest("field \"deviceid\" is not a compact GUID");
+            if (!isDeviceId(requireString(body, "deviceid"))) throw BadRequest("field \"deviceid\" is not a device id");
             return HttpResponse::json(accounts->takeCloudCopy(q));
         }
         if (choice == 0) {
@@ -75,7 +74,7 @@ void registerAccountRoutes(Router& router, Services& services) {
     });
 
     add("/api/clientdata/viewdoc", [accounts](const HttpRequest& r) {
-        const std::string device = requireGuidParam(r, "deviceid");
+        const std::string device = requireDeviceParam(r, "deviceid");
         optionalBody(r);
         auto doc = accounts->deviceCopy(device);
         if (!doc) return HttpResponse::error(404, "no copy of that device");

@@ -72,7 +72,7 @@ bool isLinkId(std::string_view text) { return isSafeToken(text, 128); }
 
 AccountQuery AccountQuery::from(const HttpRequest& request) {
     AccountQuery q;
-    q.deviceId = requireGuidParam(request, "deviceid");
+    q.deviceId = requireDeviceParam(request, "deviceid");
     q.accountId = requireGuidParam(request, "accountid");
     if (auto link = request.param("linkid")) {
         if (!isLinkId(*link)) throw BadRequest("query field \"linkid\" is not a link id");

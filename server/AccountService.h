@@ -20,8 +20,8 @@ struct AccountQuery {
     std::string deviceId;
     std::string accountId;
     std::optional<std::string> linkId;
-    // BadRequest unless deviceid and accountid are compact GUIDs and a
-    // linkid, when present, is a link id.
+    // BadRequest unless deviceid is a device id, accountid a compact GUID
+    // and a linkid, when present, a link id.
     static AccountQuery from(const HttpRequest& request);
 };
 

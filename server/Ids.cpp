@@ -33,6 +33,15 @@ bool isSafeToken(std::string_view text, size_t maxLength) {
     return true;
 }
 
+bool isDeviceId(std::string_view text) { return isSafeToken(text, 128); }
+
+std::string requireDeviceParam(const HttpRequest& request, std::string_view name) {
+    const auto value = request.param(name);
+    if (!value) throw BadRequest("missing query field \"" + std::string(name) + "\"");
+    if (!isDeviceId(*value)) throw BadRequest("query field \"" + std::string(name) + "\" is not a device id");
+    return std::string(*value);
+}
+
 std::string requireGuidParam(const HttpRequest& request, std::string_view name) {
     const auto value = request.param(name);
     if (!value) throw BadRequest("missing query field \"" + std::string(name) + "\"");

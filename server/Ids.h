@@ -20,6 +20,12 @@ std::string requireGuidParam(const HttpRequest& request, std::string_view name);
 // that may appear in paths and logs without harm.
 bool isSafeToken(std::string_view text, size_t maxLength);
 
+// Device ids are the platform's identifier of the device, whatever its form:
+// accepted as safe tokens of up to 128 characters.
+bool isDeviceId(std::string_view text);
+// The query field `name` when it is a device id; BadRequest otherwise.
+std::string requireDeviceParam(const HttpRequest& request, std::string_view name);
+
 // A fresh compact GUID from the system's random source.
 std::string newCompactGuid();
 

@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kLogBodyLimit = 4 * 1024 * 1024;
 
 // The device every record names in meta."@device_id"; BadRequest when a
-// record names another, or a device id is not a compact GUID, or none does.
+// record names another, or a device id is malformed, or none does.
 std::string deviceOf(const nlohmann::json& records) {
     std::string device;
     for (const auto& record : records) {
@@ -26,8 +26,8 @@ std::string deviceOf(const nlohmann::json& records) {
         if (meta == record.end() || !meta->is_object()) continue;
         auto id = meta->find("@device_id");
         if (id == meta->end()) continue;
-        if (!id->is_string() || !isCompactGuid(id->get_ref<const std::string&>()))
-            throw BadRequest("\"@device_id\" is not a compact GUID");
+        if (!id->is_string() || !isDeviceId(id->get_ref<const std::string&>()))
+            throw BadRequest("\"@device_id\" is not a device id");
         if (device.empty()) {
             device = id->get<std::string>();
         } else if (device != id->get_ref<const std::string&>()) {

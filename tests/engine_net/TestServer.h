@@ -59,5 +59,6 @@ private:
     std::atomic<int> _hanging{0};
 };
 
-// A self-signed certificate for 127.0.0.1 (EC P-256), made fresh: {cert, key} PEM.
-std::pair<std::string, std::string> makeSelfSignedCert();
+// A self-signed certificate (EC P-256), made fresh: {cert, key} PEM. By
+// default for 127.0.0.1; `subjectAltName` names another ("DNS:elsewhere.test").
+std::pair<std::string, std::string> makeSelfSignedCert(const std::string& subjectAltName = "IP:127.0.0.1");
