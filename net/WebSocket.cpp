@@ -62,8 +62,17 @@ void WebSocket::connect(ResponseCallback response, CompletionCallback completion
     connectTimeout = connectTimeoutSeconds;
     _drop();
     _closeCode = 0;
-    webSocket = std::make_unique<QueuedWebSocket>(_url, connectTimeout);
-    webSocket->ConnectAsync();
+    try {
+        webSocket = std::make_unique<QueuedWebSocket>(_url, connectTimeout);
+        webSocket->ConnectAsync();
+    } catch (const std::exception& e) {
+        // A URL no socket can use: the attempt fails at the next check.
+        if (e.what() != _lastFailure) {
+            _lastFailure = e.what();
+            Log::Warning("WebSocket: cannot connect to " + _url + ": " + _lastFailure);
+        }
+        webSocket.reset();
+    }
     _phase = Phase::Waiting;
     _waitStart = now();
     _nextPoll = _waitStart + kPollSeconds;

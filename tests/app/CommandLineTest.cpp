@@ -28,10 +28,13 @@ struct Outcome {
     std::string err;
 };
 
-// Runs the game with `args` (at most 60 s), capturing stderr.
+// Runs the game with `args`, capturing stderr. It is stopped after the shared
+// wait limit: on a machine short of memory and cores even the start of the
+// sanitized binary has taken over a minute.
 Outcome tesra(const std::string& args, const fs::path& dir) {
     const fs::path err = dir / "stderr.txt";
-    const std::string cmd = "timeout 60 " + std::string(TESRA_BINARY) + " " + args + " >/dev/null 2>" + err.string();
+    const std::string cmd = "timeout " + std::to_string(static_cast<int>(engine::testing::kWaitLimitSeconds)) + " " +
+                            std::string(TESRA_BINARY) + " " + args + " >/dev/null 2>" + err.string();
     Outcome r;
     const int rc = std::system(cmd.c_str());
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -100,6 +100,14 @@ TEST_F(Transport, AnOpenThatNeverComesFailsAfterTheTimeOut) {
     EXPECT_TRUE(got.empty());
 }
 
+TEST_F(Transport, AUrlNoSocketCanUseFailsTheAttemptInsteadOfThrowing) {
+    WebSocket ws("offline://none/stream");
+    connect(ws);
+    for (int i = 0; i < 3 && outcomes.empty(); ++i) frame(0.1);
+    EXPECT_EQ(outcomes, std::vector<bool>{false});
+    EXPECT_TRUE(logged("Unsupported protocol: offline"));
+}
+
 TEST_F(Transport, ASendBeforeTheOpenEndsTheAttempt) {
     StreamServer server;
     WebSocket ws(server.url());
