@@ -21,6 +21,8 @@
 #include "puzzle/model/SaveData.h"
 #include "puzzle/Tile.h"
 #include "app/BackButtonMgr.h"
+#include "tutorial/Tutorial.h"
+#include "tutorial/TutorialMgr.h"
 
 namespace {
 
@@ -78,6 +80,8 @@ engine::Task AutoPlayer::Play() {
                 Stop("the puzzle screen did not appear");
                 co_return;
             }
+            co_await FollowTutorial();
+            if (!_problem.empty()) co_return;
             // A returning player starts on the title screen: press Play there.
             if (canvasIn(w, {"Title"}) && BackButtonMgr::TakesInput(w.find("TitleScreen"))) {
                 co_await PressObject(kTitlePlayButton);
@@ -92,10 +96,15 @@ engine::Task AutoPlayer::Play() {
         }
         // Spell every word that still has a hidden letter, in board order.
         for (const Word& word : board->GetLevelWords()) {
-            auto tiles = board->TilesOf(word);
-            bool hidden = std::any_of(tiles.begin(), tiles.end(),
-                                      [](Tile* t) { return t->getState() == Tile::STATE::EMPTY; });
-            if (!hidden) continue;
+            auto hidden = [&] {
+                auto tiles = board->TilesOf(word);
+                return std::any_of(tiles.begin(), tiles.end(), [](Tile* t) { return t->getState() == Tile::STATE::EMPTY; });
+            };
+            if (!hidden()) continue;
+            // A step may ask for this word (or another) first.
+            co_await FollowTutorial();
+            if (!_problem.empty()) co_return;
+            if (!hidden()) continue;
             co_await SpellWord(word.Text());
             co_await engine::waitSeconds(0.25);
         }
@@ -127,7 +136,10 @@ engine::Task AutoPlayer::Play() {
             co_await engine::nextFrame();
         }
         co_await engine::waitSeconds(0.3);
-        co_await PressObject(kResultsPlayButton);
+        co_await FollowTutorial();
+        if (!_problem.empty()) co_return;
+        // Following a step there may have pressed the button already.
+        if (canvasIn(w, {"ResultsDone"})) co_await PressObject(kResultsPlayButton);
     }
     co_await engine::waitSeconds(1.0);
     Stop("");
@@ -166,9 +178,72 @@ engine::Task AutoPlayer::PressObject(std::string path) {
         Stop("cannot find " + path + " to press");
         co_return;
     }
-    engine::Vec2 at = o->rect().worldBounds().center();
+    co_await PressAt(o->rect().worldBounds().center());
+}
+
+engine::Task AutoPlayer::PressAt(engine::Vec2 at) {
     input().pointerDown(at);
     co_await engine::nextFrame();
     input().pointerUp(at);
     co_await engine::nextFrame();
+}
+
+engine::Task AutoPlayer::FollowTutorial() {
+    GameApp* app = GameApp::Instance();
+    if (!app) co_return;
+    ::TutorialMgr& tutorial = app->TutorialMgr;
+    using Shows = ::TutorialMgr::Presentation;
+    Patience toFollow(patience);
+    // Until no step shows and, on a board still in play, input is free again
+    // (a chain's next step may follow the last one's fade-out).
+    auto waiting = [&] {
+        BoardMgr* b = world().findComponent<BoardMgr>();
+        const bool inPlay = b && b->BoardID() && !b->Completed();
+        return tutorial.Current() || (inPlay && tutorial.State() != Shows::Hidden);
+    };
+    while (waiting()) {
+        if (toFollow.exhausted()) {
+            Stop("a tutorial step could not be followed");
+            co_return;
+        }
+        const Tutorial* step = tutorial.Current();
+        if (!step || tutorial.State() != Shows::Shown) {
+            co_await engine::nextFrame();
+            continue;
+        }
+        const std::string guid = step->Guid();
+        std::string word;
+        for (const TutorialTrigger& t : step->triggers)
+            if (t.key == "onWordGuessed" && t.val) word = *t.val;
+        engine::GameObject* button = world().find("Tutorial/Message/Button");
+        engine::GameObject* target = nullptr;
+        for (const TutorialObjectInfo& info : step->objectInfo)
+            if (engine::GameObject* o = info.enableInput ? world().find(info.path) : nullptr; o && o->activeInHierarchy()) {
+                target = o;
+                break;
+            }
+        BoardMgr* board = world().findComponent<BoardMgr>();
+        if (button && button->activeInHierarchy()) {
+            co_await PressObject("Tutorial/Message/Button");
+        } else if (!word.empty()) {
+            co_await SpellWord(word);
+        } else if (target) {
+            co_await PressAt(target->rect().worldBounds().center());
+        } else if (std::vector<Tile*> open = board && step->tileType == "open" ? board->OpenTiles() : std::vector<Tile*>{};
+                   !open.empty()) {
+            co_await PressAt(open.front()->gameObject().rect().worldBounds().center());
+        } else {
+            Stop("a tutorial step asks for nothing the player can do");
+            co_return;
+        }
+        if (!_problem.empty()) co_return;
+        // The step goes, or another takes its place.
+        while (tutorial.Current() && tutorial.Current()->Guid() == guid && tutorial.State() == Shows::Shown) {
+            if (toFollow.exhausted()) {
+                Stop("a tutorial step did not end when followed");
+                co_return;
+            }
+            co_await engine::nextFrame();
+        }
+    }
 }

@@ -2,8 +2,10 @@
 // AutoPlayer — a player that solves campaign levels through the real input
 // path (`tesra --autoplay N`): it reads the board's words to know what to
 // spell, drags across the wheel's letters with pointer events as the mouse
-// would, and presses the results screen's next button. It quits the engine
-// after N solved levels, or when it finds itself stuck.
+// would, and presses the results screen's next button. A tutorial step on the
+// screen is followed as a player would: its button pressed, the word it asks
+// for spelled, or the object it points at pressed. It quits the engine after
+// N solved levels, or when it finds itself stuck.
 
 #include <string>
 
@@ -35,6 +37,8 @@ private:
     engine::Task Play();
     engine::Task SpellWord(std::string word);
     engine::Task PressObject(std::string path);
+    engine::Task PressAt(engine::Vec2 windowPoint);
+    engine::Task FollowTutorial();
     engine::Task Drag(engine::Vec2 from, engine::Vec2 to);
     void Stop(const std::string& problem);
     engine::Input& input();

@@ -41,8 +41,8 @@ public:
         AskedToQuit
     };
 
-    // Closes the current tutorial step; empty until the tutorial is part of
-    // the game (then the key only stops at the tutorial).
+    // Closes the current tutorial step (the scene set-up hands it the
+    // tutorial manager's); when empty the key only stops at the tutorial.
     std::function<void()> closeTutorial;
     // Ends the application; when empty, the engine's quit.
     std::function<void()> quitApplication;

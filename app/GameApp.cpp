@@ -22,6 +22,7 @@
 #include "ui/FlyingGold.h"
 #include "ui/PopupManager.h"
 #include "ui/ToastMgr.h"
+#include "ui/TutorialMoments.h"
 #include "ui/UiServices.h"
 
 namespace {
@@ -63,6 +64,7 @@ GameApp::~GameApp() {
     if (_instance == this) {
         PuzzleServices::Uninstall();
         UiServices::Uninstall();
+        TutorialMoments::Uninstall();
         EconomyServices::Uninstall();
         ContactSupport::Uninstall();
     }
@@ -139,6 +141,12 @@ void GameApp::InstallServices() {
     services.issueReferralAward = [this] { issueReferralAward(); };
     PuzzleServices::Install(std::move(services));
 
+    TutorialMgr.Install({&world(), &Account()});
+    // Every moment the screens report reaches the tutorial once its steps
+    // are loaded.
+    TutorialMoments::Install([this](const std::string& key, const std::string& value, TutorialMoments::Complete done) {
+        TutorialMgr.OnReady([key, value, done](::TutorialMgr& m) { m.CheckTrigger(key, value, done); });
+    });
     InstallEconomy();
 
     UiServices ui;

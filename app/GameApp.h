@@ -23,6 +23,7 @@
 #include "economy/PurchaseManager.h"
 #include "platform/sdk/TestStore.h"
 #include "puzzle/PlayerProgression.h"
+#include "tutorial/TutorialMgr.h"
 
 class PopupManager;
 class FlyingGold;
@@ -46,6 +47,7 @@ public:
     ::LevelMgr LevelMgr;
     ::PlayerProgression PlayerProgression;
     ::WordListMgr WordListMgr;
+    ::TutorialMgr TutorialMgr;
     // The purchase store (our test store), the purchase flow on it, and the
     // daily login reward.
     Tesra::Sdk::TestStore& TestStore() { return *_testStore; }

@@ -8,6 +8,7 @@
 #include "engine/scene/layout/ComponentRegistry.h"
 #include "economy/EconomyComponents.h"
 #include "puzzle/PuzzleComponents.h"
+#include "tutorial/TutorialComponents.h"
 #include "ui/UiComponents.h"
 
 namespace Tesra {
@@ -15,12 +16,16 @@ namespace Tesra {
 void RegisterGameComponents() {
     RegisterPuzzleComponents();
     RegisterUiComponents();
+    RegisterTutorialComponents();
     RegisterEconomyComponents();
     static bool done = false;
     if (done) return;
     done = true;
     engine::ComponentRegistry::add("BackButtonMgr", [](engine::GameObject& o, engine::Props&, engine::BuildContext&) {
-        o.addComponent<BackButtonMgr>();
+        auto& back = o.addComponent<BackButtonMgr>();
+        back.closeTutorial = [] {
+            if (GameApp* app = GameApp::Instance()) app->TutorialMgr.CloseTutorial();
+        };
     });
 }
 
@@ -31,12 +36,13 @@ void BuildMainScene(engine::World& world) {
     RegisterGameComponents();
 
     // The canvas with the loading screen, then the title and puzzle screens
-    // under it, the loading screen back on top, and the popup and coin layers
+    // and the tutorial over them, the loading screen back on top, and the popup and coin layers
     // above everything.
     world.loadScene("main");
     engine::GameObject& canvas = world.require("/CanvasMgr");
     world.loadLayout("title", &canvas);
     world.loadLayout("puzzle", &canvas);
+    world.loadLayout("tutorial", &canvas);
     engine::GameObject& loading = world.require("/CanvasMgr/Loading");
     loading.setAsLastSibling();
     loading.addComponent<LoadingScreen>();

@@ -1,3 +1,4 @@
+#include "ui/TutorialMoments.h"
 #include "app/ScreenFlow.h"
 
 #include "account/AccountManager.h"
@@ -74,7 +75,12 @@ void ScreenFlow::TitleScreenLoaded(LevelMgr& levels, bool isInit) {
     levels.OnTitleScreenLoaded.fire(isInit);
 }
 
+std::string ScreenFlow::momentValue(const std::string& puzzleType) const {
+    return puzzleType == "Campaign" ? puzzleType + std::to_string(campaignLevel()) : puzzleType;
+}
+
 void ScreenFlow::LoadPuzzle(LevelMgr& levels, const std::string& puzzleType) {
+    _puzzleType = puzzleType;
     setBool(_world, "PuzzleComplete", false);
     auto it = LevelMgr::PUZZLE_TYPES.find(puzzleType);
     setInt(_world, "PuzzleType", it != LevelMgr::PUZZLE_TYPES.end() ? it->second : -1);
@@ -88,10 +94,11 @@ void ScreenFlow::LoadPuzzle(LevelMgr& levels, const std::string& puzzleType) {
 
 void ScreenFlow::PuzzleLoaded(LevelMgr& levels) {
     levels.OnPuzzleLoaded.fire(campaignLevel());
-    // The tutorial hears "onPuzzleLoaded" here once tutorials exist.
+    TutorialMoments::Report("onPuzzleLoaded", momentValue(_puzzleType));
 }
 
 void ScreenFlow::LoadResults(LevelMgr& levels, const std::string& puzzleType) {
+    _resultsType = puzzleType;
     levels.OnResultsLoad.fire(puzzleType);
     if (auto* board = component<BoardMgr>(_world, "Board")) board->LoadResults();
     if (auto* wheel = component<InterfaceMgr>(_world, "Interface")) wheel->LoadResults();
@@ -101,8 +108,11 @@ void ScreenFlow::LoadResults(LevelMgr& levels, const std::string& puzzleType) {
 
 void ScreenFlow::ResultsLoaded(LevelMgr& levels) {
     levels.OnResultsLoaded.fire(campaignLevel());
-    // The tournament buttons and the tutorial ("onResultsFinished") follow
-    // here once they exist.
+    // The tournament buttons show pending event results here once live
+    // events exist. The daily's results count only for a completed puzzle.
+    auto* a = canvasAnimator(_world);
+    const bool complete = a && a->hasParameter("PuzzleComplete") && a->getBool("PuzzleComplete");
+    if (_resultsType != "Daily" || complete) TutorialMoments::Report("onResultsFinished", momentValue(_resultsType));
 }
 
 std::optional<int> ScreenFlow::PuzzleTypeNumber() const {

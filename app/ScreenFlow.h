@@ -8,6 +8,8 @@
 //   ScreenFlow flow(world, progression, account);
 //   levelMgr.SetScreens(&flow);
 
+#include <string>
+
 #include "content/LevelScreens.h"
 
 class PlayerProgression;
@@ -34,8 +36,12 @@ public:
 
 private:
     int campaignLevel() const;
+    // What the tutorial hears of a puzzle type: "Campaign" with the current
+    // campaign level's number ("Campaign0" for the first), else the type.
+    std::string momentValue(const std::string& puzzleType) const;
 
     engine::World& _world;
     PlayerProgression& _progression;
     Pellix::AccountManager& _account;
+    std::string _puzzleType, _resultsType;  // of the last puzzle and results loaded
 };

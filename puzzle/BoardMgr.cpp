@@ -1,3 +1,4 @@
+#include "ui/TutorialMoments.h"
 #include "puzzle/BoardMgr.h"
 #include "puzzle/ReadableTheme.h"
 
@@ -52,8 +53,13 @@ void BoardMgr::awake() {
     _model.events.shownAtStart = [self](Cell c) {
         if (BoardMgr* b = self.get()) b->GetTile(c.first, c.second).StartRevealed();
     };
-    // Outside a restore, a finished word is where the tutorial hears
-    // "onWordMatched" and a tournament board shows a rising star.
+    // Outside a restore, a finished word is reported to the tutorial (a
+    // tournament board would show a rising star here too).
+    _model.events.wordCompleted = [self](int wordIdx, bool isInit) {
+        BoardMgr* b = self.get();
+        if (!b || isInit) return;
+        if (const Word* w = b->GetWord(wordIdx)) TutorialMoments::Report("onWordMatched", w->Text());
+    };
 }
 
 Tile::Signals BoardMgr::TileSignals() {
@@ -330,6 +336,7 @@ BoardMgr::GUESS BoardMgr::OnGuess(const std::string& guess) {
         }
         OnBonusWordFound.fire(static_cast<int>(_model.FoundBonusWords().size()));
         WriteFoundWord(guess, true);
+        TutorialMoments::Report("onBonusWord", "");
     }
     if (o.saves) SaveBoard();
     return o.result;
@@ -511,6 +518,7 @@ void BoardMgr::UsePowerUp2(Tile& tile) {
     _model.RecordHint(tile.GetCell());
     SaveBoard();
     CheckOpenTiles();
+    TutorialMoments::Report("onButtonPressed", "Tile");
 }
 
 void BoardMgr::TryUsePowerUp2(Tile& tile) {

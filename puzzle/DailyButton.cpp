@@ -1,3 +1,4 @@
+#include "ui/TutorialMoments.h"
 #include "puzzle/DailyButton.h"
 
 #include "account/AccountManager.h"
@@ -20,6 +21,10 @@ void DailyButton::awake() {
     if (auto* b = gameObject().getComponent<engine::Button>()) b->onClick.add([this] { onClicked(); });
     PuzzleServices::Levels().OnLoadTitleScreen.on(
         Pellix::EventBus<std::nullptr_t>::Cb(this, &kTag, [this](const std::nullptr_t&) { RefreshBadge(); }));
+    // The title screen is in: the tutorial hears whether this button shows.
+    PuzzleServices::Levels().OnTitleScreenLoaded.on(Pellix::EventBus<bool>::Cb(this, &kTag, [this](const bool&) {
+        if (gameObject().activeInHierarchy()) TutorialMoments::Report("onButtonShown", "DailyButton");
+    }));
     _subscribed = true;
     Pellix::AccountManager& acc = PuzzleServices::Account();
     dailyTS = acc.GetValue<long long>("progression.dailyTimestamp", 0);
@@ -33,6 +38,8 @@ void DailyButton::onDestroy() {
     if (_subscribed && PuzzleServices::Installed() && PuzzleServices::Get().levelMgr)
         PuzzleServices::Levels().OnLoadTitleScreen.off(
             Pellix::EventBus<std::nullptr_t>::Cb(this, &kTag, [](const std::nullptr_t&) {}));
+    if (_subscribed && PuzzleServices::Installed() && PuzzleServices::Get().levelMgr)
+        PuzzleServices::Levels().OnTitleScreenLoaded.off(Pellix::EventBus<bool>::Cb(this, &kTag, [](const bool&) {}));
     _subscribed = false;
     if (_watching) _watcher.stop();
     _watching = false;
@@ -58,4 +65,5 @@ void DailyButton::onClicked() {
     PuzzleServices::WriteEvent("DailyButtonPressed", f);
     if (d.IsAvailable()) PuzzleServices::Levels().LoadPuzzle("Daily");
     else PuzzleServices::Levels().LoadResults("Daily");
+    TutorialMoments::Report("onButtonPressed", "DailyButton");
 }

@@ -23,6 +23,7 @@
 #include "puzzle/Letter.h"
 #include "puzzle/PowerUpButton.h"
 #include "puzzle/PuzzleServices.h"
+#include "ui/TutorialMoments.h"
 #include "puzzle/model/WheelRules.h"
 
 using engine::GameObject;
@@ -344,7 +345,7 @@ void InterfaceMgr::OnEndInput() {
         }
         if (result != BoardMgr::GUESS::INCORRECT) {
             setTrigger(puzzle, "CorrectGuess");
-            // The tutorial hears "onWordGuessed" with the word here.
+            TutorialMoments::Report("onWordGuessed", word);
         }
     }
     if (result == BoardMgr::GUESS::CORRECT_PUZZLE || result == BoardMgr::GUESS::CORRECT_BONUS) FlyLetters(word);

@@ -1,3 +1,4 @@
+#include "ui/TutorialMoments.h"
 #include "puzzle/NextButton.h"
 
 #include "content/LevelMgr.h"
@@ -77,5 +78,5 @@ void NextButton::onClicked() {
             if (ToastMgr* toasts = pm->GetToastMgr()) toasts->ShowToast("Come back tomorrow for a new one!", "Daily Puzzle done");
         }
     }
-    // The tutorial hears "onButtonPressed" with "NextButton" here.
+    TutorialMoments::Report("onButtonPressed", "NextButton");
 }

@@ -1,3 +1,4 @@
+#include "ui/TutorialMoments.h"
 #include "puzzle/PlayButton.h"
 
 #include "content/LevelMgr.h"
@@ -24,4 +25,5 @@ void PlayButton::onClicked() {
     // offer) would be offered here; neither exists yet, and the title
     // screen's button never asks.
     PuzzleServices::Levels().LoadPuzzle("Campaign");
+    TutorialMoments::Report("onButtonPressed", "PlayButton");
 }

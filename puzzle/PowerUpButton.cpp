@@ -1,3 +1,4 @@
+#include "ui/TutorialMoments.h"
 #include "puzzle/PowerUpButton.h"
 
 #include "account/AccountManager.h"
@@ -97,6 +98,7 @@ void PowerUp1Button::doAction() {
     BoardMgr* board = findBoard(world());
     writePowerUp(board, 1);
     if (board) board->RevealLetter(1, "random_tip");
+    TutorialMoments::Report("onButtonPressed", "PowerUp1Button");
 }
 
 void PowerUp3Button::doAction() {
@@ -104,6 +106,7 @@ void PowerUp3Button::doAction() {
     BoardMgr* board = findBoard(world());
     writePowerUp(board, 3);
     if (board) board->RevealLetter(5, "multi_tip");
+    TutorialMoments::Report("onButtonPressed", "PowerUp3Button");
 }
 
 void PowerUp2Button::onClicked() {
@@ -112,6 +115,11 @@ void PowerUp2Button::onClicked() {
     BoardMgr* board = findBoard(world());
     writePowerUp(board, 2);
     if (board) board->setMode(BoardMgr::MODE::POWER_UP_2);
+    // A step started by this press puts the board back to normal once it is gone.
+    engine::Ref<BoardMgr> target(board);
+    TutorialMoments::Report("onButtonPressed", "PowerUp2Button", [target] {
+        if (BoardMgr* b = target.get()) b->setMode(BoardMgr::MODE::NORMAL);
+    });
 }
 
 void PowerUp2CancelButton::awake() {

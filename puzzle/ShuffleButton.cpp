@@ -1,3 +1,4 @@
+#include "ui/TutorialMoments.h"
 #include "puzzle/ShuffleButton.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ engine::GameObject* ShuffleButton::letterCircle() const { return world().find("L
 void ShuffleButton::onClicked() {
     PuzzleServices::Sound(Audio::Event::SHUFFLE);
     ShuffleLetterCircle();
-    // The tutorial hears "onButtonPressed" with "ShuffleButton" here.
+    TutorialMoments::Report("onButtonPressed", "ShuffleButton");
 }
 
 int ShuffleButton::ShuffleLetterCircle() {

@@ -1,3 +1,4 @@
+#include "ui/TutorialMoments.h"
 #include "ui/PopupButton.h"
 
 #include "audio/content/Events.h"
@@ -20,8 +21,7 @@ void PopupButton::onClicked() {
     PopupManager* pm = PopupManager::Find(world());
     if (!pm) throw std::logic_error("PopupButton '" + gameObject().name() + "': no PopupManager on \"PopupsCanvas\"");
     _last = pm->CreatePopup(popupTemplate);
-    // The tutorial hears of the press ("onButtonPressed" with this object's
-    // name) once the tutorial is part of the game.
+    TutorialMoments::Report("onButtonPressed", gameObject().name());
 }
 
 PopupWindow* PopupButton::LastPopup() const { return _last.get(); }

@@ -10,7 +10,7 @@ constexpr std::string_view kNames[] = {
     TESRA_AUDIO_ASSETS(TESRA_X)
 #undef TESRA_X
 };
-static_assert(std::size(kNames) == kAssetCount, "the game has 75 sound assets");
+static_assert(std::size(kNames) == kAssetCount, "the game has 78 sound assets");
 } // namespace
 
 std::string_view AssetName(Asset a) {

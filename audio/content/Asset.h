@@ -1,5 +1,5 @@
 #pragma once
-// The game's 75 sound assets. Each is the clip resource named after the value
+// The game's 78 sound assets (the last three: tutorial lines of our own). Each is the clip resource named after the value
 // in lower case: MUSIC_MAIN_01 is "sounds/music_main_01.ogg".
 
 #include <array>
@@ -25,7 +25,7 @@ namespace Audio {
     X(VO_L4_AWESOME) X(VO_L4_FABULOUS) X(VO_L5_BEAUTIFUL) X(VO_L5_INCREDIBLE) X(VO_L5_OUTSTANDING)    \
     X(VO_L5_STUNNING) X(VO_L5_WONDERFUL) X(VO_L6_ASTOUNDING) X(VO_L6_EXCEPTIONAL) X(VO_L6_EXQUISITE)  \
     X(VO_L6_EXTRAORDINARY) X(VO_L6_PERFECT) X(VO_L6_PHENOMENAL) X(VO_L6_SPECTACULAR)                  \
-    X(VO_L6_UNBELIEVABLE)
+    X(VO_L6_UNBELIEVABLE) X(VO_TUTORIAL_NEXT) X(VO_TUTORIAL_DAILY) X(VO_TUTORIAL_GEMS)
 
 enum class Asset : int {
 #define TESRA_X(name) name,
@@ -33,7 +33,7 @@ enum class Asset : int {
 #undef TESRA_X
 };
 
-constexpr int kAssetCount = 75;
+constexpr int kAssetCount = 78;
 
 // The value's name as written above ("MUSIC_MAIN_01").
 std::string_view AssetName(Asset a);

@@ -118,6 +118,9 @@ TEST(LoadingScreen, ReturningPlayersGoToTheTitleWithTheirLevelFixedUp) {
 TEST(LoadingScreen, WaitsForTheWordListTheFirstGuessesNeed) {
     apptest::PackagedCopy assets("corpus_bonus.txt");
     const fs::path pipe = assets.dir / "corpus_bonus.txt";
+    // Without tutorial steps, so that the first guess may be any word.
+    fs::remove(assets.dir / "tutorials.json");
+    std::ofstream(assets.dir / "tutorials.json") << "[]";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     // Held open both ways, so the game's read waits for data instead of its open
     // waiting for a writer.
@@ -180,6 +183,8 @@ TEST(AutoPlayer, SolvesLevelsThroughTheWheelAndKeepsTheProgress) {
         EXPECT_EQ(g.app().Account().GetValue<int>("progression.level", -1), 3);
         EXPECT_EQ(g.app().Account().GetValue<int>("progression.apex", -1), 3);
         EXPECT_GT(g.app().Account().GetValue<int>("funds.brainpower", 0), 0);
+        // The first level's tutorial steps were followed on the way.
+        EXPECT_TRUE(g.app().Account().GetValue<bool>("tutorial.swipe", false));
     }
     // The progress survives a restart: the next start shows the title screen,
     // where the player presses Play to go on.

@@ -26,6 +26,7 @@
 #include "puzzle/InterfaceMgr.h"
 #include "puzzle/Letter.h"
 #include "puzzle/PuzzleServices.h"
+#include "tests/support/AssetsOverride.h"
 #include "tests/support/Driver.h"
 #include "tests/support/TempDir.h"
 
@@ -91,7 +92,13 @@ public:
     static constexpr const char* RESULTS_PLAY = "Puzzle/ImageSafeScreen/PanelResultsArea/Body/ButtonLayout/PlayButtonLayout/PlayButton";
     static constexpr const char* TITLE_PLAY = "TitleScreen/ImageSafeScreen/GameLayout/Body/ButtonLayout/PlayButton";
 
-    explicit Game(const fs::path& data, engine::testing::Driver::Options options = {}) {
+    // Tests of other things than the tutorial may start without its steps
+    // (an empty "tutorials.json"); the tutorial's own tests play them.
+    enum class Tutorials { Packaged, None };
+
+    explicit Game(const fs::path& data, engine::testing::Driver::Options options = {},
+                  Tutorials tutorials = Tutorials::Packaged) {
+        if (tutorials == Tutorials::None) _noTutorials = std::make_unique<engine::testing::AssetsOverride>("tutorials.json", "[]");
         engine::Storage::setDataDir(data);
         Tesra::Settings::current().headless = true;
         // No test talks to a game server it did not start.
@@ -151,6 +158,7 @@ public:
         driver->frame();
     }
 
+    std::unique_ptr<engine::testing::AssetsOverride> _noTutorials;
     Tesra::AppHost host;
     std::unique_ptr<engine::testing::Driver> driver;
 };

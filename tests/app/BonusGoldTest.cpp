@@ -47,7 +47,7 @@ std::string bonusWordFor(GameApp& app, BoardMgr& board) {
 
 TEST(BonusGold, ABonusWordPaysItsGoldWithCoinsAndATelemetryRecord) {
     fs::path dir = freshDir("bonusgold");
-    Game g(dir);
+    Game g(dir, engine::testing::Driver::Options{}, Game::Tutorials::None);
     g.waitFor("Puzzle");
     g.d().seconds(0.5);
     BoardMgr& board = g.d().world().require("Board").requireComponent<BoardMgr>();

@@ -51,13 +51,13 @@ protected:
         ASSERT_TRUE(board().Completed());
     }
     void newPlayer() {
-        g = std::make_unique<Game>(freshDir("play"));
+        g = std::make_unique<Game>(freshDir("play"), engine::testing::Driver::Options{}, Game::Tutorials::None);
         g->waitFor("Puzzle");
     }
     void returningPlayer(int level) {
         fs::path dir = freshDir("play");
         writeAccount(dir, level, level);
-        g = std::make_unique<Game>(dir);
+        g = std::make_unique<Game>(dir, engine::testing::Driver::Options{}, Game::Tutorials::None);
         g->waitFor("Title");
         g->d().seconds(0.5);
     }

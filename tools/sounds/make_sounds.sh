@@ -251,8 +251,8 @@ say vo_l6_perfect "Perfect!" 75 165
 say vo_l6_phenomenal "Phenomenal!" 72 170
 say vo_l6_spectacular "Spectacular!" 74 170
 say vo_l6_unbelievable "Unbelievable!" 74 170
-say vo_tutorial_word_tip "Swipe across the letters to spell the word, tip." 50 150
-say vo_tutorial_word_pit "Great! Now use the same letters to spell pit." 50 150
+say vo_tutorial_word_tip "Swipe across the letters to spell own!" 50 150
+say vo_tutorial_word_pit "You can type, too! Press W, O, N on your keyboard, then Enter." 50 150
 say vo_tutorial_lightning "The lightning reveals letters all over the board." 50 150
 say vo_tutorial_bullseye "Tap the target, then tap any tile to reveal it." 50 150
 say vo_tutorial_bonus_word "Words that are not on the board are bonus words. They earn you coins." 50 150
@@ -260,6 +260,9 @@ say vo_tutorial_ads "Watch a short video to earn free coins." 50 150
 say vo_tutorial_hint "Stuck? Tap the light bulb to reveal a letter." 50 150
 say vo_tutorial_shuffle "Tap shuffle to mix up the letters." 50 150
 say vo_tutorial_tile "Tap a tile to see what goes there." 50 150
+say vo_tutorial_next "Level done! Tap the button to play the next one." 50 150
+say vo_tutorial_daily "The daily puzzle is open! A new one every day, with gems to collect." 50 150
+say vo_tutorial_gems "Spell the gem word to collect the gems on its tiles!" 50 150
 
 count=$(find "$OUT" -maxdepth 1 -name '*.ogg' | wc -l)
 echo "make_sounds: $count assets in $OUT ($(du -sh "$OUT" | cut -f1))" >&2
