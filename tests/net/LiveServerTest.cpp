@@ -9,6 +9,7 @@
 #include "net/Channels.h"
 #include "net/DravoProtocol.h"
 #include "net/FeedChannel.h"
+#include "net/GameMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,39 @@ TEST_F(LiveServer, SessionTimeOffsetAndAFeedUpdatedByTheAdminCommand) {
     EXPECT_EQ(updates[1].intent, "_upd");
     EXPECT_LT(std::chrono::duration<double>(updatedAt - changedAt).count(), 1.0);
     EXPECT_EQ(updates[1].data.getValue<int>("min.linux", 0), 3);
+}
+
+TEST_F(LiveServer, AGameMessageSentWhileTheServerIsDownIsAppliedOnceWhenItReturns) {
+    srv.start();
+    connect();
+    auto& gm = proto->addChannel(std::make_unique<Pellix::GameMessages>(Pellix::GameMessages::Handlers{},
+                                                                        Pellix::GameMessages::Callbacks{}));
+    const std::string account = Pellix::Convert::compactGuid();
+    std::vector<FeedUpdateEvent> data;
+    const FeedDef all{"sdata.all", account, FeedDef::UpdateCallback([&](const FeedUpdateEvent& e) { data.push_back(e); })};
+    proto->channel<Pellix::FeedChannel>().openFeeds({all});
+    proto->start();
+    pumpUntil("a session", [&] { return session().isResolved(); });
+    const std::string id = session().sessionid();
+    const auto gold = [&] { return data.empty() ? -1.0 : data.back().data.getValue<double>("gold", -1); };
+
+    srv.stop();
+    pumpUntil("the connection ends", [&] { return !proto->connected(); });
+    gm.send(Pellix::Document{{"_int", "modifyServerData"}, {"_uid", account}, {"_idx", Pellix::Convert::compactGuid()},
+                             {"_ent", Pellix::Document{{"gold", 5}}}, {"_pat", "h"}, {"_pay", Pellix::Document{}}});
+    srv.start();
+    pumpUntil("the change on the feed", [&] { return gold() == 5.0; });
+    EXPECT_EQ(session().sessionid(), id);
+    EXPECT_TRUE(session().isResumed());
+    pumpUntil("the acknowledgement", [&] { return gm.messages().msgs.empty(); });
+
+    // Another restart: nothing is sent again, nothing applied twice.
+    srv.stop();
+    pumpUntil("the connection ends", [&] { return !proto->connected(); });
+    data.clear();
+    srv.start();
+    pumpUntil("the feed again", [&] { return gold() >= 0; });
+    EXPECT_EQ(gold(), 5.0);
 }
 
 } // namespace

@@ -51,7 +51,8 @@ TEST_F(Transport, MessagesArriveOnePerFrameInOrderAndTheEndOnce) {
     ASSERT_TRUE(ws.connected());
 
     for (const char* m : {"one", "two", "three"}) server.send(m);
-    pumpUntil("three queued", [&] { return ws.queued() == 3 || got.size() == 3; });
+    // The I/O thread fills the queue on its own; only frames hand messages over.
+    engine::testing::waitUntil("three queued", [&] { return ws.queued() == 3; });
     const std::size_t before = got.size();
     for (int i = 0; i < 3; ++i) frame();
     ASSERT_EQ(got.size(), 3u);
