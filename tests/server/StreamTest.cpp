@@ -87,9 +87,18 @@ TEST_F(StreamTest, FramesTheServerCannotUseAreDroppedAndTooLargeOnesCloseTheConn
     }
     EXPECT_NE(srv.log().find("frame dropped (unknown channel)"), std::string::npos);
 
-    c.sendText(R"({"_cha":"_hbt","_pay":{"pad":")" + std::string(300 * 1024, 'a') + "\"}}");
-    EXPECT_FALSE(c.readText());
-    EXPECT_TRUE(c.closed());
+    // The server may close while the frame is still being written: the
+    // write then fails, which is the same refusal seen from here.
+    bool written = true;
+    try {
+        c.sendText(R"({"_cha":"_hbt","_pay":{"pad":")" + std::string(300 * 1024, 'a') + "\"}}");
+    } catch (const std::exception&) {
+        written = false;
+    }
+    if (written) {
+        EXPECT_FALSE(c.readText());
+        EXPECT_TRUE(c.closed());
+    }
     StreamClient after(srv.port());  // the server goes on
     after.send("_hbt", {{"_int", "_pin"}});
     EXPECT_TRUE(after.waitFor("_hbt", "_pon"));
