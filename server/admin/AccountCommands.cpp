@@ -21,12 +21,6 @@ json parsedOrNull(const std::optional<std::string>& text) {
     return json::parse(*text, nullptr, false);
 }
 
-CLI::Validator compactGuid() {
-    return CLI::Validator(
-        [](std::string& text) -> std::string { return isCompactGuid(text) ? "" : "not a compact GUID: " + text; },
-        "GUID");
-}
-
 struct GrantFlags {
     std::string account, source, values, id;
 };

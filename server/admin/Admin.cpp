@@ -3,6 +3,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "server/Ids.h"
 #include "server/store/Store.h"
 
 namespace tesra::server::admin {
@@ -17,6 +18,12 @@ store::Store& AdminContext::store() {
     return *_store;
 }
 
+CLI::Validator compactGuid() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string { return isCompactGuid(text) ? "" : "not a compact GUID: " + text; },
+        "GUID");
+}
+
 void addAdminCommands(CLI::App& admin, AdminContext& context) {
     admin.add_option("--db", context.dbFile, "the server's database file")->required();
     admin.require_subcommand(1);
@@ -25,6 +32,7 @@ void addAdminCommands(CLI::App& admin, AdminContext& context) {
     addAssetCommands(admin, context);
     addEventCommands(admin, context);
     addFriendCommands(admin, context);
+    addPushCommands(admin, context);
 }
 
 int runAdmin(AdminContext& context) {

@@ -47,6 +47,10 @@ void addAccountCommands(CLI::App& admin, AdminContext& context);
 void addAssetCommands(CLI::App& admin, AdminContext& context);
 void addEventCommands(CLI::App& admin, AdminContext& context);
 void addFriendCommands(CLI::App& admin, AdminContext& context);
+void addPushCommands(CLI::App& admin, AdminContext& context);
+
+// Checks that an option's value is a compact GUID (account and grant ids).
+CLI::Validator compactGuid();
 
 // Runs the parsed command (1 and a message when none was chosen).
 int runAdmin(AdminContext& context);

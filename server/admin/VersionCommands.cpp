@@ -4,6 +4,7 @@
 // ("appurl", a host and path without scheme).
 
 #include <ostream>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,18 @@ nlohmann::json loadVersions(store::Store& store) {
     return nlohmann::json::object();
 }
 
+// The game reads the document through dotted keys ("min.linux"), so a
+// platform id is one non-empty key segment of printable characters.
+std::string platformProblem(const std::string& platform) {
+    if (platform.empty()) return "is empty";
+    if (platform.size() > 64) return "is longer than 64 characters";
+    for (char c : platform) {
+        if (c == '.') return "holds a dot, which would split the game's dotted keys";
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "holds a control character";
+    }
+    return {};
+}
+
 } // namespace
 
 void addVersionCommands(CLI::App& admin, AdminContext& context) {
@@ -36,7 +49,7 @@ void addVersionCommands(CLI::App& admin, AdminContext& context) {
 
     auto flags = std::make_shared<VersionFlags>();
     auto* set = versions->add_subcommand("set", "set a platform's versions and store link (others stay)");
-    set->add_option("--platform", flags->platform, "platform id (default linux)");
+    set->add_option("--platform", flags->platform, "platform id (default linux): no dots or control characters");
     set->add_option("--min", flags->min, "lowest client version that may still play")->check(CLI::NonNegativeNumber);
     set->add_option("--current", flags->current, "current client version")->check(CLI::NonNegativeNumber);
     set->add_option("--appurl", flags->appurl, "store page: host and path, no scheme");
@@ -44,6 +57,10 @@ void addVersionCommands(CLI::App& admin, AdminContext& context) {
         context.action = [&context, flags] {
             if (!flags->min && !flags->current && !flags->appurl) {
                 context.err << "versions set: give --min, --current or --appurl\n";
+                return 2;
+            }
+            if (const std::string problem = platformProblem(flags->platform); !problem.empty()) {
+                context.err << "versions set: --platform " << problem << "; nothing was stored\n";
                 return 2;
             }
             auto doc = loadVersions(context.store());

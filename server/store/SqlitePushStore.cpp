@@ -35,7 +35,7 @@ namespace {
 
 // What an account that never changed its settings gets: every category of
 // the game's notifications on.
-nlohmann::json defaultSettings() {
+nlohmann::json builtInSettings() {
     return {{"allowAll", true},
             {"categories",
              {{"dailyReward", {{"name", "dailyReward"}, {"local", true}, {"toast", true}, {"on", true}}}}}};
@@ -66,15 +66,67 @@ void SqlitePushStore::registerDevice(const PushDevice& d, int64_t nowMs) {
     tx.commit();
 }
 
-nlohmann::json SqlitePushStore::settings(const std::string& account) {
+std::vector<PushDevice> SqlitePushStore::devicesOf(const std::string& account) {
+    SqliteDb::Read r(_db);
+    auto q = r.prepare("SELECT account, device, sku, cfg, cert, token, info, push_enabled, region, name, lang, updated "
+                       "FROM push_devices WHERE account = ?1 ORDER BY updated DESC, device");
+    q.bind(1, std::string_view(account));
+    std::vector<PushDevice> out;
+    while (q.step()) {
+        PushDevice d;
+        d.account = q.text(0);
+        d.device = q.text(1);
+        d.sku = q.text(2);
+        d.cfg = q.text(3);
+        d.cert = q.text(4);
+        d.token = q.text(5);
+        d.info = q.text(6);
+        d.pushEnabled = q.int64(7) != 0;
+        d.region = q.text(8);
+        d.name = q.text(9);
+        d.lang = q.text(10);
+        d.updatedMs = q.int64(11);
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+std::optional<nlohmann::json> SqlitePushStore::stored(const std::string& owner) {
     SqliteDb::Read r(_db);
     auto q = r.prepare("SELECT doc FROM push_settings WHERE account = ?1");
-    q.bind(1, std::string_view(account));
-    if (q.step()) {
-        auto doc = nlohmann::json::parse(q.text(0), nullptr, false);
-        if (doc.is_object()) return doc;
-    }
-    return defaultSettings();
+    q.bind(1, std::string_view(owner));
+    if (!q.step()) return std::nullopt;
+    auto doc = nlohmann::json::parse(q.text(0), nullptr, false);
+    if (!doc.is_object()) return std::nullopt;
+    return doc;
+}
+
+nlohmann::json SqlitePushStore::settings(const std::string& account) {
+    if (auto own = stored(account)) return *own;
+    return defaults();
+}
+
+nlohmann::json SqlitePushStore::defaults() {
+    if (auto set = stored(kDefaultSettings)) return *set;
+    return builtInSettings();
+}
+
+void SqlitePushStore::putSettings(const std::string& account, const nlohmann::json& doc) {
+    SqliteDb::Write tx(_db);
+    tx.prepare("INSERT INTO push_settings (account, doc) VALUES (?1, ?2) ON CONFLICT (account) DO UPDATE SET doc = "
+               "excluded.doc")
+        .bind(1, std::string_view(account))
+        .bind(2, doc.dump())
+        .run();
+    tx.commit();
+}
+
+bool SqlitePushStore::removeSettings(const std::string& account) {
+    SqliteDb::Write tx(_db);
+    tx.prepare("DELETE FROM push_settings WHERE account = ?1").bind(1, std::string_view(account)).run();
+    const bool removed = tx.changes() > 0;
+    tx.commit();
+    return removed;
 }
 
 } // namespace tesra::server::store

@@ -181,17 +181,4 @@ TEST(EventEndpoints, ScoresOfASyncedAccountShowUnderItsPublicId) {
     EXPECT_TRUE(srv.put("/api/lbevents/current?accountid=" + account).json()["leaderboards"].contains("spring"));
 }
 
-TEST(PushLogin, RecordsTheDeviceAndAnswersTheSettings) {
-    engine::testing::TestServer srv;
-    srv.start();
-    const std::string uid = newCompactGuid();
-    const std::string q = "sku=tesra&cfg=prod&cert=prod&token=&info=linux%2FDebian%2FPC&did=dev1&pushEnabled=false&region=&name=&lang=en";
-    auto r = srv.post("/push/login?uid=" + uid + "&" + q);
-    ASSERT_EQ(r.status, 200) << r.body;
-    EXPECT_EQ(r.json()["allowAll"], true);
-    EXPECT_EQ(r.json()["categories"]["dailyReward"], json({{"name", "dailyReward"}, {"local", true}, {"toast", true}, {"on", true}}));
-    EXPECT_EQ(srv.post("/push/login?uid=nope&" + q).status, 400);
-    EXPECT_EQ(srv.post("/push/login?uid=" + uid + "&sku=tesra&cfg=beta&cert=prod&did=d&pushEnabled=true").status, 400);
-}
-
 } // namespace

@@ -48,6 +48,14 @@ TEST(ServerProcess, AdminRefusesUnknownCommandsAndBadValues) {
         auto r = srv.admin(args);
         EXPECT_NE(r.exitCode, 0) << r.output;
     }
+    // Platform ids become one segment of the game's dotted keys.
+    for (const std::string& platform : std::vector<std::string>{"", "linux.arm", ".", "li\nnux", "\x7f", std::string(65, 'p')}) {
+        auto r = srv.admin({"versions", "set", "--platform", platform, "--min", "3"});
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_NE(r.output.find("--platform"), std::string::npos) << r.output;
+    }
+    EXPECT_EQ(srv.admin({"versions", "show"}).output, "{}\n");
+    EXPECT_EQ(srv.admin({"versions", "set", "--platform", "linux-arm_64", "--min", "3"}).exitCode, 0);
 }
 
 TEST(ServerProcess, RefusesRequestsThatAreNotHttpAndKeepsServing) {
