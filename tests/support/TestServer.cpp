@@ -1,5 +1,6 @@
 #include "tests/support/TestServer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -96,6 +97,9 @@ void TestServer::start(const std::vector<std::string>& extraArgs) {
         _port = static_cast<uint16_t>(std::stoul(text));
         return true;
     });
+    // A server given a certificate speaks only TLS: its port file is the
+    // sign that it listens, and the test makes its own TLS requests.
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--tls-cert") != extraArgs.end()) return;
     waitUntil("tesra-server to answer GET /health", [&] {
         exited();
         return get("/health").status == 200;

@@ -33,7 +33,8 @@ public:
     TestServer& operator=(const TestServer&) = delete;
 
     // Starts the server (with `extraArgs` after the standard ones) and waits
-    // until GET /health answers. The first start takes an ephemeral port;
+    // until GET /health answers (with "--tls-cert" among them, only until it
+    // listens). The first start takes an ephemeral port;
     // later ones reuse it and the database. Throws when it does not come up.
     void start(const std::vector<std::string>& extraArgs = {});
     // SIGTERM and wait; returns the exit code (-signal when a signal ended it).
