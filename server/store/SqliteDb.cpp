@@ -2,12 +2,25 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace tesra::server::store {
 
 namespace {
 
 // How long a writer waits for another process's transaction.
 constexpr int kBusyTimeoutMs = 5000;
+// A batch of units of work is committed at the latest when it holds this
+// many, or is this old: the first unit's answer waits no longer.
+constexpr int kMaxBatchUnits = 64;
+constexpr auto kMaxBatchAge = std::chrono::milliseconds(2);
+// WAL pages after which the checkpointer is woken (SQLite's default point).
+constexpr int kCheckpointPages = 1000;
+// Failed batches remembered for their units still to wake up.
+constexpr size_t kFailuresKept = 64;
+// Idle reader connections kept open.
+constexpr size_t kMaxIdleReaders = 16;
 
 } // namespace
 
@@ -18,23 +31,23 @@ Statement::~Statement() {
 
 Statement& Statement::bind(int index, std::string_view text) {
     if (sqlite3_bind_text64(_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
-        _db.fail("bind");
+        _c.fail("bind");
     return *this;
 }
 
 Statement& Statement::bind(int index, int64_t value) {
-    if (sqlite3_bind_int64(_stmt, index, value) != SQLITE_OK) _db.fail("bind");
+    if (sqlite3_bind_int64(_stmt, index, value) != SQLITE_OK) _c.fail("bind");
     return *this;
 }
 
 Statement& Statement::bindBlob(int index, std::string_view bytes) {
     if (sqlite3_bind_blob64(_stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
-        _db.fail("bind");
+        _c.fail("bind");
     return *this;
 }
 
 Statement& Statement::bindNull(int index) {
-    if (sqlite3_bind_null(_stmt, index) != SQLITE_OK) _db.fail("bind");
+    if (sqlite3_bind_null(_stmt, index) != SQLITE_OK) _c.fail("bind");
     return *this;
 }
 
@@ -46,7 +59,7 @@ bool Statement::step() {
     const int rc = sqlite3_step(_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    _db.fail("step");
+    _c.fail("step");
 }
 
 void Statement::run() {
@@ -75,7 +88,7 @@ std::string Statement::blob(int column) const {
     return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
 }
 
-SqliteDb::SqliteDb(const std::filesystem::path& file) : _file(file) {
+SqliteConnection::SqliteConnection(const std::filesystem::path& file, bool reader) : _file(file) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
         const std::string message = _db ? sqlite3_errmsg(_db) : "out of memory";
@@ -86,21 +99,27 @@ SqliteDb::SqliteDb(const std::filesystem::path& file) : _file(file) {
     sqlite3_extended_result_codes(_db, 1);
     sqlite3_busy_timeout(_db, kBusyTimeoutMs);
     try {
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=NORMAL");
-        exec("PRAGMA foreign_keys=ON");
+        if (reader) {
+            exec("PRAGMA query_only=ON");
+        } else {
+            exec("PRAGMA journal_mode=WAL");
+            exec("PRAGMA synchronous=NORMAL");
+            exec("PRAGMA foreign_keys=ON");
+            // The checkpointer thread copies the WAL back (SqliteDb).
+            sqlite3_wal_autocheckpoint(_db, 0);
+        }
     } catch (...) {
         sqlite3_close(_db);
         throw;
     }
 }
 
-SqliteDb::~SqliteDb() {
+SqliteConnection::~SqliteConnection() {
     for (auto& [sql, stmt] : _cache) sqlite3_finalize(stmt);
     sqlite3_close(_db);
 }
 
-Statement SqliteDb::prepare(std::string_view sql) {
+sqlite3_stmt* SqliteConnection::prepare(std::string_view sql) {
     auto it = _cache.find(sql);
     if (it == _cache.end()) {
         sqlite3_stmt* stmt = nullptr;
@@ -109,10 +128,10 @@ Statement SqliteDb::prepare(std::string_view sql) {
             fail("prepare");
         it = _cache.emplace(std::string(sql), stmt).first;
     }
-    return Statement(*this, it->second);
+    return it->second;
 }
 
-void SqliteDb::exec(const char* sql) {
+void SqliteConnection::exec(const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         std::string message = error ? error : sqlite3_errmsg(_db);
@@ -121,29 +140,161 @@ void SqliteDb::exec(const char* sql) {
     }
 }
 
-void SqliteDb::fail(std::string_view what) const {
+void SqliteConnection::fail(std::string_view what) const {
     throw SqliteError(_file.string() + ": " + std::string(what) + ": " + sqlite3_errmsg(_db));
 }
 
-SqliteDb::Write::Write(SqliteDb& db) : _db(db), _lock(db._mutex) { _db.exec("BEGIN IMMEDIATE"); }
+namespace {
 
-SqliteDb::Write::~Write() {
-    if (!_done) {
-        // Best effort: a failed rollback leaves the transaction to SQLite,
-        // which rolls it back when the connection closes.
-        sqlite3_exec(_db._db, "ROLLBACK", nullptr, nullptr, nullptr);
+// Runs a fixed statement through the connection's cache.
+void runCached(SqliteConnection& c, const char* sql) {
+    sqlite3_stmt* stmt = c.prepare(sql);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) c.fail(sql);
+}
+
+// After each commit of the writer: the pages now in the WAL.
+int onWalCommit(void* self, sqlite3*, const char*, int pages) {
+    if (pages >= kCheckpointPages) static_cast<std::function<void()>*>(self)->operator()();
+    return SQLITE_OK;
+}
+
+} // namespace
+
+SqliteDb::SqliteDb(const std::filesystem::path& file)
+    : _file(file), _writer(std::make_unique<SqliteConnection>(_file, false)) {
+    _wakeCheckpointer = [this] {
+        {
+            std::lock_guard lock(_checkpointMutex);
+            _checkpointDue = true;
+        }
+        _checkpointWake.notify_one();
+    };
+    sqlite3_wal_hook(_writer->handle(), &onWalCommit, &_wakeCheckpointer);
+    _checkpointer = std::thread([this] { checkpoints(); });
+}
+
+SqliteDb::~SqliteDb() {
+    {
+        std::lock_guard lock(_checkpointMutex);
+        _stopping = true;
+    }
+    _checkpointWake.notify_one();
+    _checkpointer.join();
+    _readers.clear();
+    _writer.reset();  // the last connection to close checkpoints the WAL
+}
+
+void SqliteDb::checkpoints() {
+    std::unique_ptr<SqliteConnection> own;
+    std::unique_lock lock(_checkpointMutex);
+    for (;;) {
+        _checkpointWake.wait(lock, [this] { return _checkpointDue || _stopping; });
+        if (_stopping) return;
+        _checkpointDue = false;
+        lock.unlock();
+        try {
+            if (!own) own = std::make_unique<SqliteConnection>(_file, true);
+            // Passive: copies what no reader still needs, waits for no one.
+            sqlite3_wal_checkpoint_v2(own->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } catch (const SqliteError&) {
+            // The next commit wakes it again; a WAL left long only costs reads.
+        }
+        lock.lock();
     }
 }
 
-void SqliteDb::Write::execScript(const char* sql) { _db.exec(sql); }
+std::unique_ptr<SqliteConnection> SqliteDb::takeReader() {
+    {
+        std::lock_guard lock(_readersMutex);
+        if (!_readers.empty()) {
+            auto c = std::move(_readers.back());
+            _readers.pop_back();
+            return c;
+        }
+    }
+    return std::make_unique<SqliteConnection>(_file, true);
+}
 
-int64_t SqliteDb::Write::lastInsertId() const { return sqlite3_last_insert_rowid(_db._db); }
+void SqliteDb::giveBack(std::unique_ptr<SqliteConnection> c) {
+    std::lock_guard lock(_readersMutex);
+    if (_readers.size() < kMaxIdleReaders) _readers.push_back(std::move(c));
+}
 
-int SqliteDb::Write::changes() const { return sqlite3_changes(_db._db); }
+SqliteDb::Read::Read(SqliteDb& db) : _db(db), _c(db.takeReader()) { runCached(*_c, "BEGIN"); }
+
+SqliteDb::Read::~Read() {
+    // A read transaction has nothing to lose: a failed end drops the
+    // connection instead of keeping it in the pool.
+    sqlite3_stmt* stmt = _c->prepare("COMMIT");
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc == SQLITE_DONE) _db.giveBack(std::move(_c));
+}
+
+SqliteDb::Write::Write(SqliteDb& db) : _db(db) {
+    ++_db._waiting;
+    _lock = std::unique_lock(_db._mutex);
+    --_db._waiting;
+    if (!_db._batchOpen) {
+        runCached(*_db._writer, "BEGIN IMMEDIATE");  // throws: no batch, nothing to close
+        _db._batchOpen = true;
+        _db._batch += 1;
+        _db._batchUnits = 0;
+        _db._batchStart = std::chrono::steady_clock::now();
+    }
+    _batch = _db._batch;
+    _db._batchUnits += 1;
+    try {
+        runCached(*_db._writer, "SAVEPOINT unit");
+    } catch (...) {
+        _done = true;
+        _db.commitBatchIfLast();
+        throw;
+    }
+}
+
+SqliteDb::Write::~Write() {
+    if (_done) return;
+    // Best effort: a failed rollback leaves the unit's changes to the
+    // batch's ROLLBACK when its COMMIT fails too.
+    sqlite3_exec(_db._writer->handle(), "ROLLBACK TO unit; RELEASE unit", nullptr, nullptr, nullptr);
+    _db.commitBatchIfLast();
+}
+
+void SqliteDb::Write::execScript(const char* sql) { _db._writer->exec(sql); }
+
+int64_t SqliteDb::Write::lastInsertId() const { return sqlite3_last_insert_rowid(_db._writer->handle()); }
+
+int SqliteDb::Write::changes() const { return sqlite3_changes(_db._writer->handle()); }
 
 void SqliteDb::Write::commit() {
-    _db.exec("COMMIT");
+    runCached(*_db._writer, "RELEASE unit");  // throws: the destructor rolls the unit back
     _done = true;
+    if (!_db.commitBatchIfLast()) {
+        _db._batchDone.wait(_lock, [this] { return _db._finished >= _batch; });
+    }
+    const bool failed = std::find(_db._failed.begin(), _db._failed.end(), _batch) != _db._failed.end();
+    _lock.unlock();
+    if (failed) throw SqliteError(_db._file.string() + ": the commit of a batch of writes failed");
+}
+
+bool SqliteDb::commitBatchIfLast() {
+    const bool last = _waiting.load() == 0 || _batchUnits >= kMaxBatchUnits ||
+                      std::chrono::steady_clock::now() - _batchStart >= kMaxBatchAge;
+    if (!last) return false;
+    char* error = nullptr;
+    if (sqlite3_exec(_writer->handle(), "COMMIT", nullptr, nullptr, &error) != SQLITE_OK) {
+        sqlite3_free(error);
+        sqlite3_exec(_writer->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (_failed.size() >= kFailuresKept) _failed.erase(_failed.begin());
+        _failed.push_back(_batch);
+    }
+    _batchOpen = false;
+    _finished = _batch;
+    _batchDone.notify_all();
+    return true;
 }
 
 } // namespace tesra::server::store

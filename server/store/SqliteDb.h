@@ -1,24 +1,42 @@
 #pragma once
-// One SQLite database file, for the SQLite store: the connection, its
+// One SQLite database file, for the SQLite store: its connections, their
 // settings (WAL journal, synchronous=NORMAL, foreign keys, busy timeout),
 // prepared statements with bound parameters, and transactions.
 //
-// One connection serves the whole process; every use holds its lock (a Read
-// or a Write scope), so statements never run on two threads at once. WAL
-// lets other processes (the admin command) read and write meanwhile; a
-// writer waits up to the busy timeout for another process's transaction.
+// One writer connection and a pool of reader connections (opened as
+// needed). A Read scope takes a reader for a read transaction: it sees the
+// committed data as of its first statement and never waits for writers
+// (WAL). A Write scope takes the writer for one unit of work.
 //
-// Statements are fixed texts of the code, prepared once and cached; values
-// only ever reach SQLite as bound parameters.
+// Group commit: units of work that queue for the writer share one SQLite
+// transaction. Each unit runs in its own savepoint, so a unit that fails
+// rolls back alone; the last unit of a batch (no one waiting, or the batch
+// is full) commits it for all, and every Write::commit() returns only once
+// that commit is done, throwing if it failed. So an answer given after
+// commit() is never for data that is not in the database, and two units
+// reach the file in the order they took the writer.
+//
+// Checkpoints (copying the WAL into the database file, with its fsync) run
+// on a background thread, never on the writer's way.
+//
+// Statements are fixed texts of the code, prepared once per connection and
+// cached; values only ever reach SQLite as bound parameters.
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,6 +49,26 @@ public:
 };
 
 class SqliteDb;
+
+// One open connection and its statement cache; used by one thread at a time.
+class SqliteConnection {
+public:
+    SqliteConnection(const std::filesystem::path& file, bool reader);
+    ~SqliteConnection();
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    sqlite3_stmt* prepare(std::string_view sql);
+    // Runs fixed statement texts: never values.
+    void exec(const char* sql);
+    [[noreturn]] void fail(std::string_view what) const;
+    sqlite3* handle() const { return _db; }
+
+private:
+    const std::filesystem::path& _file;
+    sqlite3* _db = nullptr;
+    std::map<std::string, sqlite3_stmt*, std::less<>> _cache;
+};
 
 // A cached prepared statement in use; reset and unbound at the end of its
 // scope. Parameters are numbered from 1, columns from 0.
@@ -60,8 +98,8 @@ public:
 
 private:
     friend class SqliteDb;
-    Statement(SqliteDb& db, sqlite3_stmt* stmt) : _db(db), _stmt(stmt) {}
-    SqliteDb& _db;
+    Statement(SqliteConnection& c, sqlite3_stmt* stmt) : _c(c), _stmt(stmt) {}
+    SqliteConnection& _c;
     sqlite3_stmt* _stmt;
 };
 
@@ -73,28 +111,30 @@ public:
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
 
-    // Holds the connection for reads (no transaction: each statement sees a
-    // consistent snapshot of its own).
+    // A reader connection for one read transaction.
     class Read {
     public:
-        explicit Read(SqliteDb& db) : _db(db), _lock(db._mutex) {}
-        Statement prepare(std::string_view sql) { return _db.prepare(sql); }
+        explicit Read(SqliteDb& db);
+        ~Read();
+        Read(const Read&) = delete;
+        Read& operator=(const Read&) = delete;
+        Statement prepare(std::string_view sql) { return Statement(*_c, _c->prepare(sql)); }
 
     private:
         SqliteDb& _db;
-        std::unique_lock<std::mutex> _lock;
+        std::unique_ptr<SqliteConnection> _c;
     };
 
-    // Holds the connection for one write transaction (BEGIN IMMEDIATE). It
-    // commits at commit(); leaving the scope without it rolls back, so an
-    // exception halfway leaves nothing half-written.
+    // The writer for one unit of work (see group commit above). commit()
+    // makes it durable; leaving the scope without it rolls the unit back, so
+    // an exception halfway leaves nothing half-written.
     class Write {
     public:
         explicit Write(SqliteDb& db);
         ~Write();
         Write(const Write&) = delete;
         Write& operator=(const Write&) = delete;
-        Statement prepare(std::string_view sql) { return _db.prepare(sql); }
+        Statement prepare(std::string_view sql) { return Statement(*_db._writer, _db._writer->prepare(sql)); }
         // Runs fixed statement texts (migrations): never values.
         void execScript(const char* sql);
         int64_t lastInsertId() const;
@@ -104,21 +144,44 @@ public:
     private:
         SqliteDb& _db;
         std::unique_lock<std::mutex> _lock;
+        uint64_t _batch = 0;
         bool _done = false;
     };
 
     const std::filesystem::path& file() const { return _file; }
 
 private:
-    friend class Statement;
-    Statement prepare(std::string_view sql);
-    void exec(const char* sql);
-    [[noreturn]] void fail(std::string_view what) const;
+    std::unique_ptr<SqliteConnection> takeReader();
+    void giveBack(std::unique_ptr<SqliteConnection> c);
+    // With the writer held: commits the open batch when no one else will
+    // (nobody waits for the writer, or the batch is full or old enough).
+    // Returns whether it did.
+    bool commitBatchIfLast();
+    void checkpoints();
 
     std::filesystem::path _file;
-    sqlite3* _db = nullptr;
+    std::unique_ptr<SqliteConnection> _writer;
+
+    // The writer and its batch; _mutex is held by one Write at a time.
     std::mutex _mutex;
-    std::map<std::string, sqlite3_stmt*, std::less<>> _cache;
+    std::condition_variable _batchDone;
+    std::atomic<int> _waiting{0};  // Writes waiting for _mutex
+    bool _batchOpen = false;
+    uint64_t _batch = 0;           // the open batch, or the last one
+    uint64_t _finished = 0;        // batches committed or failed, in order
+    std::vector<uint64_t> _failed;  // the latest batches whose commit failed
+    int _batchUnits = 0;
+    std::chrono::steady_clock::time_point _batchStart;
+
+    std::mutex _readersMutex;
+    std::vector<std::unique_ptr<SqliteConnection>> _readers;  // idle ones
+
+    // The checkpointer: woken by commits, runs passive checkpoints.
+    std::mutex _checkpointMutex;
+    std::condition_variable _checkpointWake;
+    bool _checkpointDue = false, _stopping = false;
+    std::function<void()> _wakeCheckpointer;
+    std::thread _checkpointer;
 };
 
 } // namespace tesra::server::store

@@ -1,6 +1,6 @@
 #pragma once
-// The SQLite backend of Store: one database file, one connection (SqliteDb),
-// one object per area sharing it.
+// The SQLite backend of Store: one database file (SqliteDb: a writer and
+// pooled readers), one object per area sharing it.
 
 #include <filesystem>
 #include <memory>

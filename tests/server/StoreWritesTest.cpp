@@ -1,0 +1,73 @@
+// The SQLite store under concurrent writers: units of work that share a
+// commit (group commit) must each be durable when their transaction returns,
+// visible to every reader from then on, in the order they were made, and a
+// unit that fails must take none of its changes with it nor any other's.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/Ids.h"
+#include "server/store/Store.h"
+#include "tests/support/TempDir.h"
+
+using namespace tesra::server;
+
+namespace {
+
+TEST(StoreWrites, ConcurrentUnitsAreDurableVisibleInOrderAndFailuresRollBackAlone) {
+    engine::testing::TempDir dir{"store-writes"};
+    const auto file = dir.path() / "server.sqlite";
+    constexpr int kThreads = 8, kUnits = 140;  // the last unit succeeds
+    auto failsOn = [](int i) { return i % 7 == 3; };
+    std::vector<std::string> accounts;
+    for (int t = 0; t < kThreads; ++t) accounts.push_back(newCompactGuid());
+
+    std::atomic<int> wrong{0};
+    {
+        auto store = store::openSqliteStore(file);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                const std::string& id = accounts[static_cast<size_t>(t)];
+                int64_t lastGood = 0;
+                for (int i = 1; i <= kUnits; ++i) {
+                    try {
+                        store->accounts().transact([&](store::AccountTx& tx) {
+                            tx.putAccount(store::AccountRow{id, i, "unit" + std::to_string(i), "{}", 0, 0});
+                            tx.putDevice(store::DeviceCopy{id, "unit" + std::to_string(i), i, "{}", std::nullopt, 0});
+                            if (failsOn(i)) throw std::runtime_error("this unit fails");
+                        });
+                        lastGood = i;
+                    } catch (const std::runtime_error&) {
+                        if (!failsOn(i)) ++wrong;  // only the failing units may throw
+                    }
+                    // Whatever a reader sees from now on is the last unit that succeeded.
+                    const auto row = store->accounts().account(id);
+                    if (!row || row->version != lastGood) ++wrong;
+                }
+            });
+        }
+        for (auto& th : threads) th.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+
+    // Reopened: every successful unit is there, none of the failed ones.
+    auto store = store::openSqliteStore(file);
+    int expectedDevices = 0;
+    for (int i = 1; i <= kUnits; ++i) expectedDevices += failsOn(i) ? 0 : 1;
+    for (const auto& id : accounts) {
+        const auto row = store->accounts().account(id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->version, kUnits);
+        const auto devices = store->accounts().devicesOf(id);
+        EXPECT_EQ(static_cast<int>(devices.size()), expectedDevices);
+        for (const auto& d : devices) EXPECT_FALSE(failsOn(static_cast<int>(d.baseVersion))) << d.deviceId;
+    }
+}
+
+} // namespace
