@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <utility>
 
 namespace tesra::server::store {
@@ -15,8 +14,10 @@ constexpr int kBusyTimeoutMs = 5000;
 // many, or is this old: the first unit's answer waits no longer.
 constexpr int kMaxBatchUnits = 64;
 constexpr auto kMaxBatchAge = std::chrono::milliseconds(2);
-// WAL pages after which the checkpointer is woken (SQLite's default point).
+// WAL pages after which the checkpointer is woken (SQLite's default point),
+// and after which the writer makes sure the WAL starts over.
 constexpr int kCheckpointPages = 1000;
+constexpr int kWalRewindPages = 8000;
 // Failed batches remembered for their units still to wake up.
 constexpr size_t kFailuresKept = 64;
 // Idle reader connections kept open.
@@ -154,24 +155,24 @@ void runCached(SqliteConnection& c, const char* sql) {
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) c.fail(sql);
 }
 
-// After each commit of the writer: the pages now in the WAL.
-int onWalCommit(void* self, sqlite3*, const char*, int pages) {
-    if (pages >= kCheckpointPages) static_cast<std::function<void()>*>(self)->operator()();
+} // namespace
+
+int SqliteDb::onWalCommit(void* self, sqlite3*, const char*, int pages) {
+    auto& db = *static_cast<SqliteDb*>(self);
+    db._walPages = pages;
+    if (pages >= kCheckpointPages) {
+        {
+            std::lock_guard lock(db._checkpointMutex);
+            db._checkpointDue = true;
+        }
+        db._checkpointWake.notify_one();
+    }
     return SQLITE_OK;
 }
 
-} // namespace
-
 SqliteDb::SqliteDb(const std::filesystem::path& file)
     : _file(file), _writer(std::make_unique<SqliteConnection>(_file, false)) {
-    _wakeCheckpointer = [this] {
-        {
-            std::lock_guard lock(_checkpointMutex);
-            _checkpointDue = true;
-        }
-        _checkpointWake.notify_one();
-    };
-    sqlite3_wal_hook(_writer->handle(), &onWalCommit, &_wakeCheckpointer);
+    sqlite3_wal_hook(_writer->handle(), &SqliteDb::onWalCommit, this);
     _checkpointer = std::thread([this] { checkpoints(); });
 }
 
@@ -195,8 +196,13 @@ void SqliteDb::checkpoints() {
         _checkpointDue = false;
         lock.unlock();
         try {
-            if (!own) own = std::make_unique<SqliteConnection>(_file, true);
-            // Passive: copies what no reader still needs, waits for no one.
+            if (!own) {
+                own = std::make_unique<SqliteConnection>(_file, true);
+                // A connection takes the file's WAL mode at its first read.
+                own->exec("SELECT count(*) FROM sqlite_master");
+            }
+            // Passive: copies what no reader still needs, waits for no writer.
+            std::lock_guard running(_checkpointRunning);
             sqlite3_wal_checkpoint_v2(own->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         } catch (const SqliteError&) {
             // The next commit wakes it again; a WAL left long only costs reads.
@@ -275,25 +281,36 @@ void SqliteDb::Write::commit() {
     if (!_db.commitBatchIfLast()) {
         _db._batchDone.wait(_lock, [this] { return _db._finished >= _batch; });
     }
-    const bool failed = std::find(_db._failed.begin(), _db._failed.end(), _batch) != _db._failed.end();
+    std::string failure;
+    for (const auto& [batch, why] : _db._failed)
+        if (batch == _batch) failure = why;
     _lock.unlock();
-    if (failed) throw SqliteError(_db._file.string() + ": the commit of a batch of writes failed");
+    if (!failure.empty()) throw SqliteError(_db._file.string() + ": commit: " + failure);
 }
 
 bool SqliteDb::commitBatchIfLast() {
     const bool last = _waiting.load() == 0 || _batchUnits >= kMaxBatchUnits ||
                       std::chrono::steady_clock::now() - _batchStart >= kMaxBatchAge;
     if (!last) return false;
-    char* error = nullptr;
-    if (sqlite3_exec(_writer->handle(), "COMMIT", nullptr, nullptr, &error) != SQLITE_OK) {
-        sqlite3_free(error);
+    if (sqlite3_exec(_writer->handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        std::string why = sqlite3_errmsg(_writer->handle());
         sqlite3_exec(_writer->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
         if (_failed.size() >= kFailuresKept) _failed.erase(_failed.begin());
-        _failed.push_back(_batch);
+        _failed.emplace_back(_batch, std::move(why));
     }
     _batchOpen = false;
     _finished = _batch;
     _batchDone.notify_all();
+    // Under a steady stream of writes the background checkpoints never see
+    // the WAL wholly copied when a transaction starts, so it would never
+    // start over and grow without end: past a size the writer finishes the
+    // copy itself (little is left by then), and the next transaction
+    // rewinds the WAL.
+    if (_walPages >= kWalRewindPages) {
+        std::lock_guard running(_checkpointRunning);  // SQLite runs one at a time
+        sqlite3_wal_checkpoint_v2(_writer->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        _walPages = 0;
+    }
     return true;
 }
 

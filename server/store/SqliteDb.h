@@ -27,7 +27,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -158,6 +158,7 @@ private:
     // Returns whether it did.
     bool commitBatchIfLast();
     void checkpoints();
+    static int onWalCommit(void* self, sqlite3* db, const char* name, int pages);
 
     std::filesystem::path _file;
     std::unique_ptr<SqliteConnection> _writer;
@@ -169,7 +170,7 @@ private:
     bool _batchOpen = false;
     uint64_t _batch = 0;           // the open batch, or the last one
     uint64_t _finished = 0;        // batches committed or failed, in order
-    std::vector<uint64_t> _failed;  // the latest batches whose commit failed
+    std::vector<std::pair<uint64_t, std::string>> _failed;  // the latest failed commits, and why
     int _batchUnits = 0;
     std::chrono::steady_clock::time_point _batchStart;
 
@@ -178,9 +179,10 @@ private:
 
     // The checkpointer: woken by commits, runs passive checkpoints.
     std::mutex _checkpointMutex;
+    std::mutex _checkpointRunning;  // held by whoever runs a checkpoint
     std::condition_variable _checkpointWake;
     bool _checkpointDue = false, _stopping = false;
-    std::function<void()> _wakeCheckpointer;
+    int _walPages = 0;  // in the WAL after the writer's last commit
     std::thread _checkpointer;
 };
 
