@@ -2,6 +2,9 @@
 // or null for a line the device could not decode). The chunk is stored whole,
 // with its device and arrival time, before the answer.
 
+#include <string>
+#include <vector>
+
 #include "server/Ids.h"
 #include "server/Router.h"
 #include "server/Routes.h"
@@ -15,28 +18,105 @@ namespace {
 // Devices send chunks of about 50 KB; one record may make a chunk larger.
 constexpr size_t kLogBodyLimit = 4 * 1024 * 1024;
 
-// The device every record names in meta."@device_id"; BadRequest when a
-// record names another, or a device id is malformed, or none does.
-std::string deviceOf(const nlohmann::json& records) {
+using Json = nlohmann::json;
+
+// Reads a chunk once, building nothing (it is stored as it came): checks that
+// it is a JSON array of objects or nulls nested no deeper than kMaxJsonDepth,
+// counts the records and finds the one device every record names in
+// meta."@device_id".
+class ChunkScan : public nlohmann::json_sax<Json> {
+public:
     std::string device;
-    for (const auto& record : records) {
-        if (record.is_null()) continue;
-        if (!record.is_object()) throw BadRequest("a record is neither an object nor null");
-        auto meta = record.find("meta");
-        if (meta == record.end() || !meta->is_object()) continue;
-        auto id = meta->find("@device_id");
-        if (id == meta->end()) continue;
-        if (!id->is_string() || !isDeviceId(id->get_ref<const std::string&>()))
-            throw BadRequest("\"@device_id\" is not a device id");
-        if (device.empty()) {
-            device = id->get<std::string>();
-        } else if (device != id->get_ref<const std::string&>()) {
-            throw BadRequest("records of more than one device in one chunk");
+    size_t records = 0;
+    std::string problem;  // why it is refused ("" when it is not JSON at all)
+
+    bool null() override { return value(Kind::Null); }
+    bool boolean(bool) override { return value(Kind::Other); }
+    bool number_integer(number_integer_t) override { return value(Kind::Other); }
+    bool number_unsigned(number_unsigned_t) override { return value(Kind::Other); }
+    bool number_float(number_float_t, const string_t&) override { return value(Kind::Other); }
+    bool binary(binary_t&) override { return value(Kind::Other); }
+    bool string(string_t& text) override {
+        if (_pending == Pending::DeviceId) {
+            _pending = Pending::None;
+            if (!isDeviceId(text)) return refuse("\"@device_id\" is not a device id");
+            if (device.empty()) device = text;
+            else if (device != text) return refuse("records of more than one device in one chunk");
+            return true;
         }
+        return value(Kind::Other);
     }
-    if (device.empty()) throw BadRequest("no record names its device");
-    return device;
-}
+    bool start_object(std::size_t) override {
+        if (!value(Kind::Object)) return false;
+        return open(_enterMeta ? Where::Meta : _open == 1 ? Where::Record : Where::Elsewhere);
+    }
+    bool key(string_t& name) override {
+        if (_where == Where::Record && name == "meta") _pending = Pending::Meta;
+        else if (_where == Where::Meta && name == "@device_id") _pending = Pending::DeviceId;
+        else _pending = Pending::None;
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override {
+        if (_open == 0) return open(Where::Top);
+        if (!value(Kind::Other)) return false;
+        return open(Where::Elsewhere);
+    }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+    // The chunk's device; BadRequest when the chunk cannot be stored.
+    void check(const std::string& body) {
+        if (!Json::sax_parse(body, this)) {
+            throw BadRequest(problem.empty() ? std::string("the body is not valid JSON") : problem);
+        }
+        if (records > 0 && device.empty()) throw BadRequest("no record names its device");
+    }
+
+private:
+    enum class Kind { Null, Object, Other };
+    enum class Where { Top, Record, Meta, Elsewhere };
+    enum class Pending { None, Meta, DeviceId };
+
+    bool refuse(std::string why) {
+        problem = std::move(why);
+        return false;
+    }
+    // A value begins at the current place.
+    bool value(Kind kind) {
+        _enterMeta = false;
+        if (_open == 0) return refuse("the body is not a JSON array");
+        if (_where == Where::Top) {
+            if (kind == Kind::Other) return refuse("a record is neither an object nor null");
+            ++records;
+        }
+        if (_pending == Pending::DeviceId) return refuse("\"@device_id\" is not a device id");
+        _enterMeta = _pending == Pending::Meta && kind == Kind::Object;
+        _pending = Pending::None;
+        return true;
+    }
+    bool open(Where where) {
+        _enterMeta = false;
+        if (++_open > kMaxJsonDepth)
+            return refuse("the body nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        _stack.push_back(_where);
+        _where = where;
+        return true;
+    }
+    bool close() {
+        --_open;
+        _where = _stack.back();
+        _stack.pop_back();
+        _pending = Pending::None;
+        return true;
+    }
+
+    int _open = 0;
+    Where _where = Where::Elsewhere;
+    std::vector<Where> _stack;
+    Pending _pending = Pending::None;
+    bool _enterMeta = false;
+};
 
 } // namespace
 
@@ -44,12 +124,11 @@ void registerLogRoutes(Router& router, Services& services) {
     router.add(
         "POST", "/log",
         [&services](const HttpRequest& r) {
-            const nlohmann::json records = jsonBody(r);
-            if (!records.is_array()) throw BadRequest("the body is not a JSON array");
-            if (records.empty()) return HttpResponse::json({{"result", "OK"}, {"stored", 0}});
-            const std::string device = deviceOf(records);
-            services.store.logs().append(device, static_cast<int64_t>(records.size()), r.body);
-            return HttpResponse::json({{"result", "OK"}, {"stored", records.size()}});
+            ChunkScan chunk;
+            chunk.check(r.body);
+            if (chunk.records == 0) return HttpResponse::json({{"result", "OK"}, {"stored", 0}});
+            services.store.logs().append(chunk.device, static_cast<int64_t>(chunk.records), r.body);
+            return HttpResponse::json({{"result", "OK"}, {"stored", chunk.records}});
         },
         kLogBodyLimit);
 }
