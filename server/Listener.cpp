@@ -465,9 +465,17 @@ private:
 
 // ---------------------------------------------------------------- listener
 
+// Each worker thread runs its own io_context, and every connection lives on
+// one of them (taken in turn at accept): a connection's handlers never hop
+// between threads, and threads do not wake one another for each event. The
+// first context also holds the acceptor, the signals and the stop timer.
 struct Listener::Impl {
     Impl(const ListenConfig& c, const Router& router)
-        : config(c), ioc(std::max(1, c.threads)), shared(router), acceptor(net::make_strand(ioc)) {
+        : config(c), ioc(1), shared(router), acceptor(net::make_strand(ioc)) {
+        for (int i = 1; i < std::max(1, c.threads); ++i) {
+            workers.push_back(std::make_unique<net::io_context>(1));
+            keepRunning.emplace_back(workers.back()->get_executor());
+        }
         if (!c.tlsCert.empty() || !c.tlsKey.empty()) {
             if (c.tlsCert.empty() || c.tlsKey.empty()) throw std::runtime_error("TLS needs both a certificate and a key");
             tls.emplace(ssl::context::tls_server);
@@ -488,8 +496,13 @@ struct Listener::Impl {
         boundPort = acceptor.local_endpoint().port();
     }
 
+    net::io_context& nextContext() {
+        const size_t i = nextWorker++ % (workers.size() + 1);
+        return i == 0 ? ioc : *workers[i - 1];
+    }
+
     void accept() {
-        acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+        acceptor.async_accept(nextContext(), [this](beast::error_code ec, tcp::socket socket) {
             if (ec) {
                 if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
                 log::warning("accept: " + ec.message());
@@ -529,11 +542,15 @@ struct Listener::Impl {
                 for (auto& c : shared.registry.all()) c->cut();
             }
             if (signals) signals->cancel();
+            keepRunning.clear();  // the workers end once their connections are gone
         });
     }
 
     ListenConfig config;
     net::io_context ioc;
+    std::vector<std::unique_ptr<net::io_context>> workers;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+    size_t nextWorker = 0;
     Shared shared;
     tcp::acceptor acceptor;
     std::optional<ssl::context> tls;
@@ -561,7 +578,7 @@ void Listener::run(bool handleSignals) {
     }
     net::post(impl.acceptor.get_executor(), [&impl] { impl.accept(); });
     std::vector<std::thread> pool;
-    for (int i = 1; i < std::max(1, impl.config.threads); ++i) pool.emplace_back([&impl] { impl.ioc.run(); });
+    for (auto& worker : impl.workers) pool.emplace_back([&w = *worker] { w.run(); });
     impl.ioc.run();
     for (auto& t : pool) t.join();
 }
