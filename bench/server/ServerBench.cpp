@@ -5,7 +5,7 @@
 //   - StreamSessions: 2,000 WebSocket sessions open at once, each with a
 //     session and a heartbeat; the server's resident memory per session
 //     (from /proc).
-//   - LogIngest: POST /log of 64 KiB bodies from 8 clients; MB/s stored.
+//   - LogIngest: POST /log of 60 KiB bodies from 8 clients for 2 s; MB/s stored.
 //   - SqliteInsert: the rows of the two above inserted by a plain loop into a
 //     SQLite file with the server's settings, for comparison.
 //
@@ -231,7 +231,8 @@ std::string logBody(size_t bytes) {
 
 void BM_LogIngest(benchmark::State& state) {
     constexpr int kClients = 8;
-    constexpr auto kRun = std::chrono::seconds(4);
+    // Short: at 150 MB/s the run stores about 300 MB.
+    constexpr auto kRun = std::chrono::seconds(2);
     const std::string body = logBody(60 * 1024);
     for (auto _ : state) {
         ServerProcess srv;
