@@ -1,10 +1,12 @@
 // POST /log: a device's telemetry chunk, a JSON array of records (objects,
 // or null for a line the device could not decode). The chunk is stored whole,
-// with its device and arrival time, before the answer.
+// with its device and arrival time, before the answer; a chunk the device
+// sent before is answered without being stored again.
 
 #include <string>
 #include <vector>
 
+#include "server/ContentHash.h"
 #include "server/Ids.h"
 #include "server/Router.h"
 #include "server/Routes.h"
@@ -127,7 +129,11 @@ void registerLogRoutes(Router& router, Services& services) {
             ChunkScan chunk;
             chunk.check(r.body);
             if (chunk.records == 0) return HttpResponse::json({{"result", "OK"}, {"stored", 0}});
-            services.store.logs().append(chunk.device, static_cast<int64_t>(chunk.records), r.body);
+            // Records carry their time and boot id, so the same text from the
+            // same device is a chunk sent again after its answer was lost.
+            if (!services.store.logs().append(chunk.device, static_cast<int64_t>(chunk.records), r.body,
+                                              contentHash(r.body)))
+                return HttpResponse::json({{"result", "OK"}, {"stored", 0}, {"duplicate", true}});
             return HttpResponse::json({{"result", "OK"}, {"stored", chunk.records}});
         },
         kLogBodyLimit);
