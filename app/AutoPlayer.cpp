@@ -22,6 +22,8 @@
 #include "puzzle/Tile.h"
 #include "app/BackButtonMgr.h"
 #include "economy/AdScreens.h"
+#include "economy/OfferPopups.h"
+#include "ui/PopupManager.h"
 #include "tutorial/Tutorial.h"
 #include "tutorial/TutorialMgr.h"
 
@@ -149,6 +151,15 @@ engine::Task AutoPlayer::Play() {
 
 engine::Task AutoPlayer::CloseAds() {
     for (;;) {
+        // An offer the game made on its own is declined.
+        if (PopupManager* pm = PopupManager::Find(world()))
+            if (PopupWindow* top = pm->TopmostPopup();
+                top && top->closeButton && (dynamic_cast<SalePopupWindow*>(top) || dynamic_cast<BuySubscriptionPopupWindow*>(top) ||
+                                            dynamic_cast<AdSalePopupWindow*>(top) || dynamic_cast<RateGamePopup*>(top))) {
+                co_await PressAt(top->closeButton->gameObject().rect().worldBounds().center());
+                co_await engine::waitSeconds(0.5);
+                continue;
+            }
         engine::GameObject* ad = world().find("AdsCanvas/HouseAdScreen");
         if (!ad) co_return;
         auto* screen = ad->getComponent<HouseAdScreen>();
