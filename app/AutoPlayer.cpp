@@ -105,7 +105,9 @@ engine::Task AutoPlayer::Play() {
                 return std::any_of(tiles.begin(), tiles.end(), [](Tile* t) { return t->getState() == Tile::STATE::EMPTY; });
             };
             if (!hidden()) continue;
-            // A step may ask for this word (or another) first.
+            // An ad or an offer may cover the board; a step may ask for this
+            // word (or another) first.
+            co_await CloseAds();
             co_await FollowTutorial();
             if (!_problem.empty()) co_return;
             if (!hidden()) continue;
@@ -144,6 +146,9 @@ engine::Task AutoPlayer::Play() {
         if (!_problem.empty()) co_return;
         // Following a step there may have pressed the button already.
         if (canvasIn(w, {"ResultsDone"})) co_await PressObject(kResultsPlayButton);
+        // The Play button may bring an interstitial, and its close an offer.
+        co_await engine::waitSeconds(0.2);
+        co_await CloseAds();
     }
     co_await engine::waitSeconds(1.0);
     Stop("");
@@ -233,6 +238,8 @@ engine::Task AutoPlayer::FollowTutorial() {
             Stop("a tutorial step could not be followed");
             co_return;
         }
+        // An ad that opened before the step covers it.
+        co_await CloseAds();
         const Tutorial* step = tutorial.Current();
         if (!step || tutorial.State() != Shows::Shown) {
             co_await engine::nextFrame();
