@@ -22,6 +22,8 @@
 #include "puzzle/Tile.h"
 #include "app/BackButtonMgr.h"
 #include "economy/AdScreens.h"
+#include "economy/OfferPopups.h"
+#include "ui/PopupManager.h"
 #include "tutorial/Tutorial.h"
 #include "tutorial/TutorialMgr.h"
 
@@ -103,7 +105,9 @@ engine::Task AutoPlayer::Play() {
                 return std::any_of(tiles.begin(), tiles.end(), [](Tile* t) { return t->getState() == Tile::STATE::EMPTY; });
             };
             if (!hidden()) continue;
-            // A step may ask for this word (or another) first.
+            // An ad or an offer may cover the board; a step may ask for this
+            // word (or another) first.
+            co_await CloseAds();
             co_await FollowTutorial();
             if (!_problem.empty()) co_return;
             if (!hidden()) continue;
@@ -142,6 +146,9 @@ engine::Task AutoPlayer::Play() {
         if (!_problem.empty()) co_return;
         // Following a step there may have pressed the button already.
         if (canvasIn(w, {"ResultsDone"})) co_await PressObject(kResultsPlayButton);
+        // The Play button may bring an interstitial, and its close an offer.
+        co_await engine::waitSeconds(0.2);
+        co_await CloseAds();
     }
     co_await engine::waitSeconds(1.0);
     Stop("");
@@ -149,6 +156,15 @@ engine::Task AutoPlayer::Play() {
 
 engine::Task AutoPlayer::CloseAds() {
     for (;;) {
+        // An offer the game made on its own is declined.
+        if (PopupManager* pm = PopupManager::Find(world()))
+            if (PopupWindow* top = pm->TopmostPopup();
+                top && top->closeButton && (dynamic_cast<SalePopupWindow*>(top) || dynamic_cast<BuySubscriptionPopupWindow*>(top) ||
+                                            dynamic_cast<AdSalePopupWindow*>(top) || dynamic_cast<RateGamePopup*>(top))) {
+                co_await PressAt(top->closeButton->gameObject().rect().worldBounds().center());
+                co_await engine::waitSeconds(0.5);
+                continue;
+            }
         engine::GameObject* ad = world().find("AdsCanvas/HouseAdScreen");
         if (!ad) co_return;
         auto* screen = ad->getComponent<HouseAdScreen>();
@@ -222,6 +238,8 @@ engine::Task AutoPlayer::FollowTutorial() {
             Stop("a tutorial step could not be followed");
             co_return;
         }
+        // An ad that opened before the step covers it.
+        co_await CloseAds();
         const Tutorial* step = tutorial.Current();
         if (!step || tutorial.State() != Shows::Shown) {
             co_await engine::nextFrame();

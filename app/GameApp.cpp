@@ -89,16 +89,22 @@ void GameApp::OnUpdate(const std::string&) {
         _dailyRewardChecked = true;
         DailyRewardMgr.Initialize();
         _ironsource->Initialize(updateEvent(), LevelMgr);
+        if (Tesra::Settings::current().offers) PopupScheduler.Initialize(LevelMgr);
     }
 }
 
 void GameApp::OnAppResumed(Pellix::DravoApp* const&) {
     _ironsource->OnApplicationPause(false);
     DailyRewardMgr.OnAppResumed();
+    if (Tesra::Settings::current().offers) PopupScheduler.OnAppResumed();
 }
 void GameApp::OnAppPaused(Pellix::DravoApp* const&) { _ironsource->OnApplicationPause(true); }
 
-void GameApp::OfferAfterLevel() { _ironsource->AttemptToShowInterstitialAd(false); }
+void GameApp::OfferAfterLevel() {
+    // Nothing over a tutorial step.
+    if (TutorialMgr.Busy()) return;
+    if (!_ironsource->AttemptToShowInterstitialAd(false) && Tesra::Settings::current().offers) PopupScheduler.ShowSalesPopup(false);
+}
 void GameApp::OnPuzzleLoad(const std::string&) { _audio->GameEvents.OnPuzzleLoaded(); }
 
 void GameApp::Create() { Pellix::DerivedDravoApp<GameApp>::Create("GameApp"); }
@@ -217,6 +223,7 @@ void GameApp::InstallEconomy() {
     economy.dailyRewardMgr = &DailyRewardMgr;
     economy.ads = _ironsource.get();
     economy.houseAds = _houseAds.get();
+    economy.offers = &PopupScheduler;
     economy.recordPurchase = [this](const EconomyServices::PurchaseRecord& r, EconomyServices::RecordDone done) {
         const std::optional<std::string> account = Account().AccountID();
         if (!account) return done(false);
@@ -250,6 +257,21 @@ void GameApp::InstallAds() {
     _ironsource->world = &world();
     _ironsource->gameEvents = &_audio->GameEvents;
     _ironsource->campaignLevel = [this] { return PlayerProgression.Campaign.CurrentLevel(); };
+    PopupScheduler.world = &world();
+    PopupScheduler.ads = _ironsource.get();
+    PopupScheduler.tutorialRunning = [this] { return TutorialMgr.Busy(); };
+    PopupScheduler.purchaseOutstanding = [this] { return _purchaseManager->IAP().IAPProgressFileExists(); };
+    PopupScheduler.campaignLevel = [this] { return PlayerProgression.Campaign.CurrentLevel(); };
+    PopupScheduler.openUrl = &Tesra::UrlOpener::Open;
+    PopupScheduler.storePageBase = settings.storePageBase;
+    PopupScheduler.applicationId = settings.attributionAppId;
+    if (settings.offers) {
+        _ironsource->showSalesPopup = [this](bool onResume) { return PopupScheduler.ShowSalesPopup(onResume); };
+        _ironsource->showBuySubscriptionPopup = [this](bool titleScreen, int levelNum, bool force) {
+            return PopupScheduler.ShowBuySubscriptionPopup(titleScreen, levelNum, force);
+        };
+        _ironsource->updateBannerAdEligibility = [this] { PopupScheduler.UpdateBannerAdEligibility(); };
+    }
 }
 
 namespace {
@@ -313,6 +335,9 @@ Pellix::TesraAccountServices GameApp::AccountServices() {
     s.isTitleScreenVisible = [this] { return IsTitleScreenVisible(); };
     s.currentLevel = [this] { return Account().GetValue<int>("progression.level", 0); };
     s.acceptFriendInvites = [this] { acceptFriendInvites(); };
+    s.showRateGamePopup = [this] {
+        if (Tesra::Settings::current().offers && !TutorialMgr.Busy()) PopupScheduler.ShowRateGamePopup();
+    };
     s.issueReferralAward = [this] { issueReferralAward(); };
     s.showToast = [this](const std::string& line1, const std::string& line2) {
         if (auto* popups = PopupManager())

@@ -21,6 +21,7 @@
 #include "content/WordListMgr.h"
 #include "economy/DailyRewardMgr.h"
 #include "economy/IronsourceManager.h"
+#include "economy/PopupScheduler.h"
 #include "platform/sdk/HouseAds.h"
 #include "economy/PurchaseManager.h"
 #include "platform/sdk/TestStore.h"
@@ -58,6 +59,8 @@ public:
     // The ad manager, on our house ads.
     Tesra::Sdk::HouseAds& HouseAds() { return *_houseAds; }
     ::IronsourceManager& Ironsource() { return *_ironsource; }
+    // The offers the game makes on its own: membership, sale, rating.
+    ::PopupScheduler PopupScheduler;
 
     // ---- settings ----
     std::string PRODUCTION_SERVER() const override;

@@ -32,6 +32,11 @@ struct Settings {
     std::string supportEmail = "support@tesra.example";
     std::string adsMode = "serve";
     std::string adsAppKey = "5e1f0c2a";
+    // The offers the game makes on its own (membership, sale, rating); tests
+    // that are not about them turn them off.
+    bool offers = true;
+    // The game's page in the app store, before its percent-encoded id.
+    std::string storePageBase = "https://tesra.example/app/details?id=";
     // No window and no sound device (--headless): audio plays on a silent
     // device that still advances and records what played.
     bool headless = false;

@@ -2,6 +2,7 @@
 
 #include "economy/AdScreens.h"
 #include "economy/EconomyPopups.h"
+#include "economy/OfferPopups.h"
 #include "economy/StoreScreen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
@@ -65,6 +66,20 @@ void registerAll() {
         auto& s = o.addComponent<HouseAdScreen>();
         s.interstitialSeconds = p.number("interstitialSeconds", s.interstitialSeconds);
         s.rewardedSeconds = p.number("rewardedSeconds", s.rewardedSeconds);
+    });
+    auto popupWith = [](auto add) {
+        return [add](GameObject& o, Props& p, BuildContext& ctx) {
+            PopupWindow& w = add(o);
+            link<engine::Button>(p, ctx, o, w.typeName(), "closeButton", false, [&w](engine::Button& x) { w.closeButton = &x; });
+        };
+    };
+    ComponentRegistry::add("SalePopupWindow", popupWith([](GameObject& o) -> PopupWindow& { return o.addComponent<SalePopupWindow>(); }));
+    ComponentRegistry::add("BuySubscriptionPopupWindow",
+                           popupWith([](GameObject& o) -> PopupWindow& { return o.addComponent<BuySubscriptionPopupWindow>(); }));
+    ComponentRegistry::add("AdSalePopupWindow", popupWith([](GameObject& o) -> PopupWindow& { return o.addComponent<AdSalePopupWindow>(); }));
+    ComponentRegistry::add("RateGamePopup", popupWith([](GameObject& o) -> PopupWindow& { return o.addComponent<RateGamePopup>(); }));
+    ComponentRegistry::add("RateGameStar", [](GameObject& o, Props& p, BuildContext&) {
+        o.addComponent<RateGameStar>().starNumber = static_cast<int>(p.number("starNumber", 1));
     });
     ComponentRegistry::add("HouseAdBanner", [](GameObject& o, Props&, BuildContext&) { o.addComponent<HouseAdBanner>(); });
     ComponentRegistry::add("RewardedVideoButton", [](GameObject& o, Props&, BuildContext&) { o.addComponent<RewardedVideoButton>(); });

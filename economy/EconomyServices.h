@@ -26,6 +26,7 @@ class Stream;
 class PurchaseManager;
 class DailyRewardMgr;
 class IronsourceManager;
+class PopupScheduler;
 namespace Tesra::Sdk {
 class HouseAds;
 }
@@ -55,6 +56,8 @@ struct EconomyServices {
     // whether a banner is to be seen).
     ::IronsourceManager* ads = nullptr;
     Tesra::Sdk::HouseAds* houseAds = nullptr;
+    // The offers the game makes on its own (and the rate-the-game popup).
+    ::PopupScheduler* offers = nullptr;
     // Sees every sound event the economy plays (tests, diagnostics).
     std::function<void(Audio::Event, const Pellix::Audio::EventParams&)> soundObserver;
 

@@ -106,6 +106,7 @@ public:
             Tesra::Settings::current().serverUrl = kNoServer;
         // No test sees an advertisement it did not ask for (app().HouseAds().SetMode()).
         Tesra::Settings::current().adsMode = "never";
+        Tesra::Settings::current().offers = false;
         driver = std::make_unique<engine::testing::Driver>(options);
         driver->setApp(&host);
         GameApp::Create();

@@ -33,7 +33,7 @@ std::string readAll(const fs::path& p) {
 
 int play(const fs::path& data, const std::string& server, int levels) {
     const std::string cmd = "timeout 120 " + std::string(TESRA_BINARY) + " --headless --autoplay " +
-                            std::to_string(levels) + " --data-dir " + data.string() + " --server " + server +
+                            std::to_string(levels) + " --ads never --data-dir " + data.string() + " --server " + server +
                             " >/dev/null 2>&1";
     return std::system(cmd.c_str());
 }

@@ -45,24 +45,9 @@ public:
         engine::GameObject* o = d().world().find(AD);
         return o ? o->getComponent<HouseAdScreen>() : nullptr;
     }
-    void toPuzzle() {
-        d().click(apptest::Game::TITLE_PLAY);
-        waitFor("Puzzle");
-        d().seconds(1);
-    }
     void waitForVideo() {
         d().waitUntil("a rewarded video", [&] { return ads().CanShowRewardedVideoAds("hud_placement"); });
         d().frame(101);  // the button looks again every 100 frames (or on the availability event)
-    }
-    BoardMgr& board() { return d().world().require("Board").requireComponent<BoardMgr>(); }
-    void solve() {
-        std::vector<std::string> words;
-        for (const Word& w : board().GetLevelWords()) words.push_back(w.Text());
-        for (const std::string& w : words) {
-            spell(w);
-            d().seconds(0.3);
-        }
-        d().waitUntil("the board to complete", [&] { return board().Completed(); });
     }
 };
 

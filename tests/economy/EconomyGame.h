@@ -13,6 +13,7 @@
 #include "economy/IAPManager.h"
 #include "economy/PurchaseManager.h"
 #include "platform/sdk/TestStore.h"
+#include "puzzle/BoardMgr.h"
 #include "ui/FlyingGold.h"
 #include "ui/PopupManager.h"
 
@@ -74,6 +75,22 @@ public:
     void chooseRow(const std::string& sku) {
         d().click(row(sku));
         d().frame();
+    }
+    // From the title screen into the campaign's puzzle, and every word spelled.
+    void toPuzzle() {
+        d().click(apptest::Game::TITLE_PLAY);
+        waitFor("Puzzle");
+        d().seconds(1);
+    }
+    BoardMgr& board() { return d().world().require("Board").requireComponent<BoardMgr>(); }
+    void solve() {
+        std::vector<std::string> words;
+        for (const Word& w : board().GetLevelWords()) words.push_back(w.Text());
+        for (const std::string& w : words) {
+            spell(w);
+            d().seconds(0.3);
+        }
+        d().waitUntil("the board to complete", [&] { return board().Completed(); });
     }
     void waitForDeliveries(size_t n) {
         d().waitUntil("the test store's worker", [&] { return store().DeliveriesWaiting() >= n; });
