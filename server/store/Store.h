@@ -21,6 +21,7 @@
 #include "server/store/GrantStore.h"
 #include "server/store/LogStore.h"
 #include "server/store/EventStore.h"
+#include "server/store/IdentityStore.h"
 #include "server/store/PushStore.h"
 #include "server/store/StreamStore.h"
 
@@ -44,6 +45,8 @@ public:
     virtual EventStore& events() = 0;
     // Push notification registrations and settings.
     virtual PushStore& push() = 0;
+    // Tesra IDs and their sign-in sessions.
+    virtual IdentityStore& identities() = 0;
 };
 
 // The SQLite store in `file` (created when missing), its migrations applied.
