@@ -21,6 +21,8 @@
 #include "content/WordListMgr.h"
 #include "economy/DailyRewardMgr.h"
 #include "economy/PurchaseManager.h"
+#include "platform/PellixFB.h"
+#include "platform/sdk/TesraIdClient.h"
 #include "platform/sdk/TestStore.h"
 #include "puzzle/PlayerProgression.h"
 #include "tutorial/TutorialMgr.h"
@@ -53,6 +55,9 @@ public:
     Tesra::Sdk::TestStore& TestStore() { return *_testStore; }
     ::PurchaseManager& PurchaseManager() { return *_purchaseManager; }
     ::DailyRewardMgr DailyRewardMgr;
+    // The social sign-in (a Tesra ID on the desktop) and its wrapper.
+    Tesra::Sdk::TesraIdClient& TesraId() { return *_tesraId; }
+    ::PellixFB& PellixFB() { return *_fb; }
 
     // ---- settings ----
     std::string PRODUCTION_SERVER() const override;
@@ -90,11 +95,15 @@ private:
     void OnAppResumed(Pellix::DravoApp* const&);
     // The test store's listings and sheet, and the economy's services.
     void InstallEconomy();
+    // The Tesra ID sign-in and the social features' services.
+    void InstallSocial();
     void OnPuzzleLoad(const std::string& puzzleType);
     std::unique_ptr<Pellix::TesraAccount> _tesraAccount;
     std::unique_ptr<engine::AudioDevice> _audioDevice;
     std::unique_ptr<::Audio::Main> _audio;
     std::unique_ptr<ScreenFlow> _screenFlow;
+    std::unique_ptr<Tesra::Sdk::TesraIdClient> _tesraId = std::make_unique<Tesra::Sdk::TesraIdClient>();
+    std::unique_ptr<::PellixFB> _fb = std::make_unique<::PellixFB>(*_tesraId);
     std::unique_ptr<Tesra::Sdk::TestStore> _testStore = std::make_unique<Tesra::Sdk::TestStore>();
     std::unique_ptr<::PurchaseManager> _purchaseManager = std::make_unique<::PurchaseManager>(*_testStore);
     bool _dailyRewardChecked = false;

@@ -11,6 +11,7 @@
 //   attribution link id     (none)         TESRA_ATTRIBUTION_LINK_ID  tsra
 //   attribution dev key     (none)         TESRA_ATTRIBUTION_DEV_KEY  (empty: attribution off)
 //   support mail address    (none)         TESRA_SUPPORT_EMAIL        support@tesra.example
+//   store page (no scheme)  (none)         TESRA_STORE_HOST           tesra.example/download
 
 #include <string>
 
@@ -27,6 +28,9 @@ struct Settings {
     std::string attributionLinkId = "tsra";
     std::string attributionDevKey;
     std::string supportEmail = "support@tesra.example";
+    // Where the update prompts send the player when the server names no
+    // store page: a host and path without scheme.
+    std::string storeHost = "tesra.example/download";
     // No window and no sound device (--headless): audio plays on a silent
     // device that still advances and records what played.
     bool headless = false;
