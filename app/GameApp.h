@@ -20,6 +20,8 @@
 #include "engine/audio/AudioDevice.h"
 #include "content/WordListMgr.h"
 #include "economy/DailyRewardMgr.h"
+#include "economy/IronsourceManager.h"
+#include "platform/sdk/HouseAds.h"
 #include "economy/PurchaseManager.h"
 #include "platform/PellixFB.h"
 #include "platform/sdk/TesraIdClient.h"
@@ -55,6 +57,9 @@ public:
     Tesra::Sdk::TestStore& TestStore() { return *_testStore; }
     ::PurchaseManager& PurchaseManager() { return *_purchaseManager; }
     ::DailyRewardMgr DailyRewardMgr;
+    // The ad manager, on our house ads.
+    Tesra::Sdk::HouseAds& HouseAds() { return *_houseAds; }
+    ::IronsourceManager& Ironsource() { return *_ironsource; }
     // The social sign-in (a Tesra ID on the desktop) and its wrapper.
     Tesra::Sdk::TesraIdClient& TesraId() { return *_tesraId; }
     ::PellixFB& PellixFB() { return *_fb; }
@@ -93,8 +98,13 @@ private:
     Pellix::TesraAccountServices AccountServices();
     void OnUpdate(const std::string&);
     void OnAppResumed(Pellix::DravoApp* const&);
+    void OnAppPaused(Pellix::DravoApp* const&);
+    // The results screen's Play button: an interstitial, or else the sale offer.
+    void OfferAfterLevel();
     // The test store's listings and sheet, and the economy's services.
     void InstallEconomy();
+    // The house ads' mode and screens, and the ad manager's settings.
+    void InstallAds();
     // The Tesra ID sign-in and the social features' services.
     void InstallSocial();
     void OnPuzzleLoad(const std::string& puzzleType);
@@ -106,6 +116,10 @@ private:
     std::unique_ptr<::PellixFB> _fb = std::make_unique<::PellixFB>(*_tesraId);
     std::unique_ptr<Tesra::Sdk::TestStore> _testStore = std::make_unique<Tesra::Sdk::TestStore>();
     std::unique_ptr<::PurchaseManager> _purchaseManager = std::make_unique<::PurchaseManager>(*_testStore);
+    // The house ads report from their worker to the manager: they go first
+    // (~GameApp), so no report reaches a manager that is gone.
+    std::unique_ptr<Tesra::Sdk::HouseAds> _houseAds = std::make_unique<Tesra::Sdk::HouseAds>();
+    std::unique_ptr<::IronsourceManager> _ironsource = std::make_unique<::IronsourceManager>(*_houseAds);
     bool _dailyRewardChecked = false;
 
     engine::Ref<::PopupManager> _popupManager;

@@ -11,6 +11,9 @@
 //   attribution link id     (none)         TESRA_ATTRIBUTION_LINK_ID  tsra
 //   attribution dev key     (none)         TESRA_ATTRIBUTION_DEV_KEY  (empty: attribution off)
 //   support mail address    (none)         TESRA_SUPPORT_EMAIL        support@tesra.example
+//   house ads               --ads MODE     TESRA_ADS                  serve (fail: every ad fails to load,
+//                                                                     never: no ad ever loads)
+//   ad service app key      (none)         TESRA_ADS_KEY              5e1f0c2a
 //   store page (no scheme)  (none)         TESRA_STORE_HOST           tesra.example/download
 
 #include <string>
@@ -28,6 +31,8 @@ struct Settings {
     std::string attributionLinkId = "tsra";
     std::string attributionDevKey;
     std::string supportEmail = "support@tesra.example";
+    std::string adsMode = "serve";
+    std::string adsAppKey = "5e1f0c2a";
     // Where the update prompts send the player when the server names no
     // store page: a host and path without scheme.
     std::string storeHost = "tesra.example/download";
