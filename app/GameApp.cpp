@@ -20,6 +20,9 @@
 #include "economy/EconomyPopups.h"
 #include "economy/EconomyServices.h"
 #include "puzzle/BoardMgr.h"
+#include "platform/SocialServices.h"
+#include "platform/TesraIdSheet.h"
+#include "platform/UpdateController.h"
 #include "puzzle/PuzzleServices.h"
 #include "ui/AccountResolver.h"
 #include "ui/FlyingGold.h"
@@ -71,6 +74,9 @@ GameApp::~GameApp() {
         TutorialMoments::Uninstall();
         EconomyServices::Uninstall();
         ContactSupport::Uninstall();
+        SocialServices::Uninstall();
+        UpdateController::Uninstall();
+        if (::PellixFB::Instance() == _fb.get()) ::PellixFB::SetInstance(nullptr);
     }
     LevelMgr.SetScreens(nullptr);
     if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
@@ -195,6 +201,32 @@ void GameApp::InstallServices() {
     ui.endTutorial = [this] { TutorialMgr.End(); };
     UiServices::Install(std::move(ui));
     ContactSupport::Install({&Account(), CLIENT_VERSION(), Tesra::Settings::current().supportEmail, &Tesra::UrlOpener::Open});
+    InstallSocial();
+}
+
+void GameApp::InstallSocial() {
+    SocialServices social;
+    social.fb = _fb.get();
+    social.tesraAccount = _tesraAccount.get();
+    social.serverUrl = PRODUCTION_SERVER();
+    social.writeEvent = [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); };
+    social.openUrl = &Tesra::UrlOpener::Open;
+    social.showToast = [this](const std::string& body, const std::string& title) {
+        if (auto* popups = PopupManager())
+            if (auto* toasts = popups->GetToastMgr()) toasts->ShowToast(body, title);
+    };
+    SocialServices::Install(std::move(social));
+
+    UpdateController::Services update;
+    update.feeds = DravoStream() ? &DravoStream()->channel<Pellix::FeedChannel>() : nullptr;
+    update.puzzleLoaded = &LevelMgr.OnPuzzleLoaded;
+    update.clientVersion = CLIENT_VERSION();
+    update.platformId = engine::Device::platformName();
+    update.defaultStoreHost = Tesra::Settings::current().storeHost;
+    update.isTitleScreenVisible = [this] { return IsTitleScreenVisible(); };
+    update.writeEvent = [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); };
+    update.openUrl = &Tesra::UrlOpener::Open;
+    UpdateController::Install(std::move(update));
 }
 
 void GameApp::InstallEconomy() {
@@ -307,7 +339,20 @@ void GameApp::InitAccount() {
     server.platform = engine::Device::platformName();
     server.clientVersion = CLIENT_VERSION();
     server.advertisingId = engine::Device::advertisingId();
-    server.put = Tesra::ServerTransport::Put(gameObject().tasks());
+    // The Tesra ID's session goes with every account request: the server
+    // opens an account linked to an ID only to that ID's sessions.
+    _tesraId->SetServer(ServerHostname(), Tesra::ServerTransport::TesraIdPost(gameObject().tasks()));
+    _tesraId->sheet = [this](std::function<void(std::optional<Tesra::Sdk::TesraIdClient::Credentials>)> answer) {
+        TesraIdSheet::Open(world(), std::move(answer));
+    };
+    _tesraId->showProblem = [](const std::string& problem) {
+        if (TesraIdSheet* sheet = TesraIdSheet::Current()) sheet->ShowProblem(problem);
+    };
+    _tesraId->closeSheet = [] {
+        if (TesraIdSheet* sheet = TesraIdSheet::Current()) sheet->Done();
+    };
+    ::PellixFB::SetInstance(_fb.get());
+    server.put = Tesra::ServerTransport::Put(gameObject().tasks(), [this] { return _tesraId->Bearer(); });
     server.openExtDataFeed = [this](const std::string& accountId) {
         OpenExtDataFeed(accountId, Pellix::FeedDef::UpdateCallback(this, &kExtDataFeedTag, [this](const Pellix::FeedUpdateEvent& e) {
             Account()._onExternalData(e.path, e.uid, e.intent, &e.data.doc());
@@ -318,6 +363,7 @@ void GameApp::InitAccount() {
     _tesraAccount->Install(AccountServices());
     _tesraAccount->InitAccountManager();
     StartDravoStream();
+    _fb->Init();
 }
 
 Pellix::TesraAccountServices GameApp::AccountServices() {
@@ -342,6 +388,9 @@ Pellix::TesraAccountServices GameApp::AccountServices() {
     s.showToast = [this](const std::string& line1, const std::string& line2) {
         if (auto* popups = PopupManager())
             if (auto* toasts = popups->GetToastMgr()) toasts->ShowToast(line1, line2);
+    };
+    s.showFacebookConnectPopup = [this] {
+        if (auto* popups = PopupManager()) popups->CreatePopup("SocialConnectPopup");
     };
     s.openResolver = [this](int conflict, const std::string& cloudDeviceID, const Pellix::Dict* cloudProgress) {
         AccountResolver::Create(world(), conflict, cloudDeviceID, cloudProgress);

@@ -24,6 +24,8 @@
 #include "economy/PopupScheduler.h"
 #include "platform/sdk/HouseAds.h"
 #include "economy/PurchaseManager.h"
+#include "platform/PellixFB.h"
+#include "platform/sdk/TesraIdClient.h"
 #include "platform/sdk/TestStore.h"
 #include "puzzle/PlayerProgression.h"
 #include "tutorial/TutorialMgr.h"
@@ -61,6 +63,9 @@ public:
     ::IronsourceManager& Ironsource() { return *_ironsource; }
     // The offers the game makes on its own: membership, sale, rating.
     ::PopupScheduler PopupScheduler;
+    // The social sign-in (a Tesra ID on the desktop) and its wrapper.
+    Tesra::Sdk::TesraIdClient& TesraId() { return *_tesraId; }
+    ::PellixFB& PellixFB() { return *_fb; }
 
     // ---- settings ----
     std::string PRODUCTION_SERVER() const override;
@@ -103,11 +108,15 @@ private:
     void InstallEconomy();
     // The house ads' mode and screens, and the ad manager's settings.
     void InstallAds();
+    // The Tesra ID sign-in and the social features' services.
+    void InstallSocial();
     void OnPuzzleLoad(const std::string& puzzleType);
     std::unique_ptr<Pellix::TesraAccount> _tesraAccount;
     std::unique_ptr<engine::AudioDevice> _audioDevice;
     std::unique_ptr<::Audio::Main> _audio;
     std::unique_ptr<ScreenFlow> _screenFlow;
+    std::unique_ptr<Tesra::Sdk::TesraIdClient> _tesraId = std::make_unique<Tesra::Sdk::TesraIdClient>();
+    std::unique_ptr<::PellixFB> _fb = std::make_unique<::PellixFB>(*_tesraId);
     std::unique_ptr<Tesra::Sdk::TestStore> _testStore = std::make_unique<Tesra::Sdk::TestStore>();
     std::unique_ptr<::PurchaseManager> _purchaseManager = std::make_unique<::PurchaseManager>(*_testStore);
     // The house ads report from their worker to the manager: they go first

@@ -22,6 +22,7 @@ void Settings::loadEnvironment() {
     take("TESRA_ATTRIBUTION_LINK_ID", s.attributionLinkId);
     take("TESRA_ATTRIBUTION_DEV_KEY", s.attributionDevKey);
     take("TESRA_SUPPORT_EMAIL", s.supportEmail);
+    take("TESRA_STORE_HOST", s.storeHost);
 }
 
 } // namespace Tesra

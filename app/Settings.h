@@ -14,6 +14,7 @@
 //   house ads               --ads MODE     TESRA_ADS                  serve (fail: every ad fails to load,
 //                                                                     never: no ad ever loads)
 //   ad service app key      (none)         TESRA_ADS_KEY              5e1f0c2a
+//   store page (no scheme)  (none)         TESRA_STORE_HOST           tesra.example/download
 
 #include <string>
 
@@ -37,6 +38,9 @@ struct Settings {
     bool offers = true;
     // The game's page in the app store, before its percent-encoded id.
     std::string storePageBase = "https://tesra.example/app/details?id=";
+    // Where the update prompts send the player when the server names no
+    // store page: a host and path without scheme.
+    std::string storeHost = "tesra.example/download";
     // No window and no sound device (--headless): audio plays on a silent
     // device that still advances and records what played.
     bool headless = false;

@@ -34,18 +34,30 @@ engine::Task ServerUtils::send(engine::WebRequest request, const char* what, Com
     if (completionCallback) completionCallback(response);
 }
 
-engine::Task ServerUtils::GET(std::string url, CompletionCallback completionCallback) {
-    return send(engine::WebRequest::get(std::move(url)), "GET", std::move(completionCallback));
+namespace {
+engine::WebRequest withHeaders(engine::WebRequest r, engine::WebHeaders headers) {
+    r.headers = std::move(headers);
+    return r;
 }
+} // namespace
 
-engine::Task ServerUtils::POST(std::string url, Value data, CompletionCallback completionCallback) {
-    return send(engine::WebRequest::post(std::move(url), SerializeData(data, false), std::string(kJson)), "POST",
+engine::Task ServerUtils::GET(std::string url, CompletionCallback completionCallback, engine::WebHeaders headers) {
+    return send(withHeaders(engine::WebRequest::get(std::move(url)), std::move(headers)), "GET",
                 std::move(completionCallback));
 }
 
-engine::Task ServerUtils::PUT(std::string url, Value data, CompletionCallback completionCallback) {
-    return send(engine::WebRequest::put(std::move(url), SerializeData(data, false), std::string(kJson)), "PUT",
-                std::move(completionCallback));
+engine::Task ServerUtils::POST(std::string url, Value data, CompletionCallback completionCallback,
+                               engine::WebHeaders headers) {
+    return send(withHeaders(engine::WebRequest::post(std::move(url), SerializeData(data, false), std::string(kJson)),
+                            std::move(headers)),
+                "POST", std::move(completionCallback));
+}
+
+engine::Task ServerUtils::PUT(std::string url, Value data, CompletionCallback completionCallback,
+                              engine::WebHeaders headers) {
+    return send(withHeaders(engine::WebRequest::put(std::move(url), SerializeData(data, false), std::string(kJson)),
+                            std::move(headers)),
+                "PUT", std::move(completionCallback));
 }
 
 std::string ServerUtils::SerializeData(const Value& obj, bool prettyPrint) {

@@ -35,9 +35,13 @@ public:
     // The limit for each request, in real seconds.
     static constexpr double TIMEOUT_SECONDS = 12.0;
 
-    static engine::Task GET(std::string url, CompletionCallback completionCallback);
-    static engine::Task POST(std::string url, Value data, CompletionCallback completionCallback);
-    static engine::Task PUT(std::string url, Value data, CompletionCallback completionCallback);
+    // `headers` go with the request as they stand (a session's
+    // "Authorization", ...).
+    static engine::Task GET(std::string url, CompletionCallback completionCallback, engine::WebHeaders headers = {});
+    static engine::Task POST(std::string url, Value data, CompletionCallback completionCallback,
+                             engine::WebHeaders headers = {});
+    static engine::Task PUT(std::string url, Value data, CompletionCallback completionCallback,
+                            engine::WebHeaders headers = {});
 
     // "{}" for null, otherwise the value's JSON text.
     static std::string SerializeData(const Value& obj, bool prettyPrint);

@@ -17,6 +17,8 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   # the realtime connection and the game server: Beast/Asio (headers), SQLite
   libboost-dev libsqlite3-dev
+  # Tesra ID passwords and session tokens
+  libsodium-dev
   # command line
   libcli11-dev
   # fuzz targets (libFuzzer comes with clang's runtime)

@@ -9,6 +9,7 @@
 #include "server/Router.h"
 #include "server/Routes.h"
 #include "server/Services.h"
+#include "server/TesraId.h"
 #include "server/store/Store.h"
 
 namespace tesra::server {
@@ -37,18 +38,24 @@ const json* clientInfoOf(const json& body) {
 
 void registerAccountRoutes(Router& router, Services& services) {
     auto accounts = std::make_shared<AccountService>(services.store.accounts());
+    // A Tesra ID's link id comes with a session of that ID.
+    auto query = [&ids = services.store.identities()](const HttpRequest& r) {
+        AccountQuery q = AccountQuery::from(r);
+        requireLinkSession(ids, r, q.linkId);
+        return q;
+    };
     auto add = [&router](const char* path, Router::Handler h) {
         router.add("PUT", path, std::move(h), kAccountBodyLimit);
     };
 
-    add("/api/clientdata/resolve", [accounts](const HttpRequest& r) {
-        const auto q = AccountQuery::from(r);
+    add("/api/clientdata/resolve", [accounts, query](const HttpRequest& r) {
+        const auto q = query(r);
         optionalBody(r);
         return HttpResponse::json(accounts->resolve(q).toJson());
     });
 
-    add("/api/clientdata/syncdoc", [accounts](const HttpRequest& r) {
-        const auto q = AccountQuery::from(r);
+    add("/api/clientdata/syncdoc", [accounts, query](const HttpRequest& r) {
+        const auto q = query(r);
         const json body = jsonObjectBody(r);
         const json& record = requireObject(body, "doc");
         const std::string op = requireString(body, "op");
@@ -56,8 +63,8 @@ void registerAccountRoutes(Router& router, Services& services) {
         return HttpResponse::json(accounts->sync(q, record, op == "replace", clientInfoOf(body)).toJson());
     });
 
-    add("/api/clientdata/conflict", [accounts](const HttpRequest& r) {
-        const auto q = AccountQuery::from(r);
+    add("/api/clientdata/conflict", [accounts, query](const HttpRequest& r) {
+        const auto q = query(r);
         const json body = jsonObjectBody(r);
         const long long code = requireInt(body, "conflict");
         if (code != kStaleCopy && code != kLinkedElsewhere) throw BadRequest("unknown conflict code");
@@ -81,8 +88,8 @@ void registerAccountRoutes(Router& router, Services& services) {
         return HttpResponse::json(*doc);
     });
 
-    add("/api/clientdata/unlink", [accounts](const HttpRequest& r) {
-        const auto q = AccountQuery::from(r);
+    add("/api/clientdata/unlink", [accounts, query](const HttpRequest& r) {
+        const auto q = query(r);
         optionalBody(r);
         accounts->unlink(q);
         return HttpResponse::json({{"result", "OK"}});

@@ -20,6 +20,8 @@ void registerEventRoutes(Router& router, Services& services);
 void registerPushRoutes(Router& router, Services& services);
 // GET /friend/invite/PUBLIC_ID.
 void registerFriendRoutes(Router& router, Services& services);
+// /api/tesraid/{register,login,logout,profile}: Tesra ID sign-in.
+void registerTesraIdRoutes(Router& router, Services& services);
 
 // How the account shows on leaderboards (from its stored document); nullopt
 // when the server holds no document for it.

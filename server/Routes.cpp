@@ -14,6 +14,7 @@ void registerRoutes(Router& router, Services& services) {
     registerPushRoutes(router, services);
     registerFriendRoutes(router, services);
     registerIapRoutes(router, services);
+    registerTesraIdRoutes(router, services);
 }
 
 } // namespace tesra::server

@@ -20,6 +20,7 @@ std::vector<Migration> streamMigrations();
 std::vector<Migration> eventMigrations();
 std::vector<Migration> pushMigrations();
 std::vector<Migration> purchaseMigrations();
+std::vector<Migration> identityMigrations();
 
 // Every area's migrations, in order.
 std::vector<Migration> allSqliteMigrations();

@@ -10,6 +10,7 @@
 #include "server/store/SqliteDb.h"
 #include "server/store/SqliteEventStore.h"
 #include "server/store/SqlitePurchaseStore.h"
+#include "server/store/SqliteIdentityStore.h"
 #include "server/store/SqlitePushStore.h"
 #include "server/store/SqliteStreamStore.h"
 #include "server/store/Store.h"
@@ -57,6 +58,7 @@ public:
     EventStore& events() override { return _events; }
     PushStore& push() override { return _push; }
     PurchaseStore& purchases() override { return _purchases; }
+    IdentityStore& identities() override { return _identities; }
 
     SqliteDb& db() { return _db; }
 
@@ -72,6 +74,7 @@ private:
     SqliteEventStore _events{_db};
     SqlitePushStore _push{_db};
     SqlitePurchaseStore _purchases{_db};
+    SqliteIdentityStore _identities{_db};
 };
 
 // Applies the migrations not applied yet (see SqliteMigrations.h).

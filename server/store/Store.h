@@ -22,6 +22,7 @@
 #include "server/store/LogStore.h"
 #include "server/store/EventStore.h"
 #include "server/store/PurchaseStore.h"
+#include "server/store/IdentityStore.h"
 #include "server/store/PushStore.h"
 #include "server/store/StreamStore.h"
 
@@ -47,6 +48,8 @@ public:
     virtual PushStore& push() = 0;
     // In-app purchases the game reported.
     virtual PurchaseStore& purchases() = 0;
+    // Tesra IDs and their sign-in sessions.
+    virtual IdentityStore& identities() = 0;
 };
 
 // The SQLite store in `file` (created when missing), its migrations applied.

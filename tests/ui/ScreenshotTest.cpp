@@ -80,7 +80,7 @@ TEST_F(Shots, SettingsPopup) {
     pm().CreatePopup("SettingsPopup");
     d().seconds(0.5);
     shot("settings");
-    EXPECT_TRUE(near(d().pixelAt({540, 1150}), {1.0f, 0.96f, 0.88f}));
+    EXPECT_TRUE(near(d().pixelAt({540, 580}), {1.0f, 0.96f, 0.88f})) << "the cream panel between the two switches";
 }
 
 // Every text shown on a popup stands out from what is behind it (4.5:1).
