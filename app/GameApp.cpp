@@ -8,6 +8,12 @@
 #include "core/Log.h"
 #include "net/Channels.h"
 #include "engine/device/Device.h"
+#include "platform/Experiments.h"
+#include "platform/PellixAF.h"
+#include "platform/PellixFirebase.h"
+#include "platform/Notifications.h"
+#include "platform/PlatformUtils.h"
+#include "platform/sdk/CrashReporter.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Time.h"
 #include "engine/scene/Engine.h"
@@ -72,6 +78,7 @@ GameApp::~GameApp() {
     if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
     if (_appResumedEvent) _appResumedEvent->off(Pellix::EventBus<Pellix::DravoApp*>::Cb(this, &GameApp::OnAppResumed));
     LevelMgr.OnPuzzleLoad.off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
+    _platformServices.reset();
     _tesraAccount.reset();
     _audio.reset();
 }
@@ -79,10 +86,12 @@ GameApp::~GameApp() {
 void GameApp::OnUpdate(const std::string&) {
     _audio->Update(static_cast<float>(engine::Time::deltaTime));
     _purchaseManager->Update();
+    if (_platformServices) _platformServices->Update();
     // The login reward is looked at on the first frame the game runs.
     if (!_dailyRewardChecked) {
         _dailyRewardChecked = true;
         DailyRewardMgr.Initialize();
+        Tesra::Sdk::CrashReporter::CrashIfAsked();
     }
 }
 
@@ -139,6 +148,7 @@ void GameApp::InstallServices() {
     };
     services.syncWithServer = [this] { _tesraAccount->SyncWithServer(false); };
     services.issueReferralAward = [this] { issueReferralAward(); };
+    services.logAnalyticsEvent = [](const std::string& name) { Pellix::PellixFirebase::logEvent(name); };
     PuzzleServices::Install(std::move(services));
 
     TutorialMgr.Install({&world(), &Account()});
@@ -193,6 +203,11 @@ void GameApp::InstallEconomy() {
     };
     economy.syncWithServer = [this] { _tesraAccount->SyncWithServer(false); };
     economy.logStream = &LogStream();
+    economy.trackPurchase = [](const std::string& description, double amount, const std::string& currency) {
+        Pellix::PellixAF::TrackPurchase(description, amount, currency);
+    };
+    economy.dailyRewardPopupClosed = [] { Notifications::ScheduleDailyRewardReminder(); };
+    economy.experimentCohort = [](const std::string& key) { return Experiments::GetCohortID(key).value_or(""); };
     economy.purchaseManager = _purchaseManager.get();
     economy.dailyRewardMgr = &DailyRewardMgr;
     EconomyServices::Install(std::move(economy));
@@ -228,9 +243,10 @@ void GameApp::InitAccount() {
     Pellix::AccountManager::ServerSetup server;
     server.endpoint = ServerHostname();
     server.deviceId = engine::Device::deviceId();
-    server.platform = engine::Device::platformName();
+    server.platform = Pellix::PlatformUtils::getPlatformString();
     server.clientVersion = CLIENT_VERSION();
-    server.advertisingId = engine::Device::advertisingId();
+    server.androidId = Pellix::PlatformUtils::getAndroidID();
+    server.advertisingId = Pellix::PlatformUtils::getAdvertisingID();
     server.put = Tesra::ServerTransport::Put(gameObject().tasks());
     server.openExtDataFeed = [this](const std::string& accountId) {
         OpenExtDataFeed(accountId, Pellix::FeedDef::UpdateCallback(this, &kExtDataFeedTag, [this](const Pellix::FeedUpdateEvent& e) {
@@ -242,6 +258,8 @@ void GameApp::InitAccount() {
     _tesraAccount->Install(AccountServices());
     _tesraAccount->InitAccountManager();
     StartDravoStream();
+    _platformServices = std::make_unique<PlatformServices>(*this);
+    _platformServices->Start();
 }
 
 Pellix::TesraAccountServices GameApp::AccountServices() {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/DerivedDravoApp.h"
+#include "app/PlatformServices.h"
 #include "app/ScreenFlow.h"
 #include "engine/scene/Ref.h"
 #include "account/TesraAccount.h"
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<Tesra::Sdk::TestStore> _testStore = std::make_unique<Tesra::Sdk::TestStore>();
     std::unique_ptr<::PurchaseManager> _purchaseManager = std::make_unique<::PurchaseManager>(*_testStore);
     bool _dailyRewardChecked = false;
+    std::unique_ptr<PlatformServices> _platformServices;
 
     engine::Ref<::PopupManager> _popupManager;
     engine::Ref<::FlyingGold> _flyingGold;

@@ -7,6 +7,7 @@
 #include "engine/scene/World.h"
 #include "engine/scene/layout/ComponentRegistry.h"
 #include "economy/EconomyComponents.h"
+#include "platform/PlatformComponents.h"
 #include "puzzle/PuzzleComponents.h"
 #include "tutorial/TutorialComponents.h"
 #include "ui/UiComponents.h"
@@ -18,6 +19,7 @@ void RegisterGameComponents() {
     RegisterUiComponents();
     RegisterTutorialComponents();
     RegisterEconomyComponents();
+    RegisterPlatformComponents();
     static bool done = false;
     if (done) return;
     done = true;

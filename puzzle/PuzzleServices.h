@@ -48,6 +48,8 @@ struct PuzzleServices {
     std::function<void()> syncWithServer;
     // Asks the server for a referral award when the player qualifies.
     std::function<void()> issueReferralAward;
+    // Records an analytics event ("level_15_completed"); may be empty.
+    std::function<void(const std::string& name)> logAnalyticsEvent;
     // Opens the store (a power-up the player cannot pay for); may be empty.
     std::function<void()> openStore;
     // Sees every sound event the puzzle plays (tests, diagnostics); may be empty.

@@ -19,6 +19,8 @@ PACKAGES=(
   libboost-dev libsqlite3-dev
   # command line
   libcli11-dev
+  # desktop notifications; addr2line (binutils) symbolises crash reports
+  libnotify-dev binutils
   # fuzz targets (libFuzzer comes with clang's runtime)
   clang-16 libclang-rt-16-dev
   # tests and benchmarks
