@@ -7,6 +7,8 @@
 #include "core/Convert.h"
 #include "core/Log.h"
 #include "net/Channels.h"
+#include "net/ServerUtils.h"
+#include "core/PercentEncoding.h"
 #include "engine/device/Device.h"
 #include "platform/Experiments.h"
 #include "platform/PellixAF.h"
@@ -210,6 +212,22 @@ void GameApp::InstallEconomy() {
     economy.experimentCohort = [](const std::string& key) { return Experiments::GetCohortID(key).value_or(""); };
     economy.purchaseManager = _purchaseManager.get();
     economy.dailyRewardMgr = &DailyRewardMgr;
+    economy.recordPurchase = [this](const EconomyServices::PurchaseRecord& r, EconomyServices::RecordDone done) {
+        const std::optional<std::string> account = Account().AccountID();
+        if (!account) return done(false);
+        std::string url = ServerHostname();
+        while (!url.empty() && url.back() == '/') url.pop_back();
+        url += "/api/iap/record?accountid=" + Pellix::PercentEncoding::encode(*account) +
+               "&deviceid=" + Pellix::PercentEncoding::encode(engine::Device::deviceId());
+        Pellix::Document body;
+        body.set("transaction", Pellix::Value(r.transaction));
+        body.set("sku", Pellix::Value(r.sku));
+        body.set("price", Pellix::Value(r.price));
+        body.set("store", Pellix::Value(r.store));
+        gameObject().tasks().start(Pellix::ServerUtils::PUT(url, Pellix::Value(std::move(body)),
+                                                            [done = std::move(done)](engine::WebResponse& w) { done(w.ok()); }),
+                                   "PurchaseManager record");
+    };
     EconomyServices::Install(std::move(economy));
 }
 

@@ -27,6 +27,12 @@ class PurchaseManager;
 class DailyRewardMgr;
 
 struct EconomyServices {
+    // What the game server records of a granted purchase.
+    struct PurchaseRecord {
+        std::string transaction, sku, store;
+        double price = 0;
+    };
+    using RecordDone = std::function<void(bool held)>;
     Pellix::AccountManager* account = nullptr;
     // The account rules' gold award (amount, context, doubleIfSubscribed).
     std::function<void(int, const std::string&, bool)> awardGold;
@@ -41,6 +47,10 @@ struct EconomyServices {
     std::function<void()> dailyRewardPopupClosed;
     Pellix::LogStream::Stream* logStream = nullptr;
     ::PurchaseManager* purchaseManager = nullptr;
+    // Reports a granted purchase to the game server; `done(true)` once the
+    // server holds its record (also when it held it already). Empty while
+    // no game server is configured.
+    std::function<void(const PurchaseRecord&, RecordDone done)> recordPurchase;
     ::DailyRewardMgr* dailyRewardMgr = nullptr;
     // Sees every sound event the economy plays (tests, diagnostics).
     std::function<void(Audio::Event, const Pellix::Audio::EventParams&)> soundObserver;
