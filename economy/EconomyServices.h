@@ -25,6 +25,10 @@ class Stream;
 } // namespace Pellix
 class PurchaseManager;
 class DailyRewardMgr;
+class IronsourceManager;
+namespace Tesra::Sdk {
+class HouseAds;
+}
 
 struct EconomyServices {
     // What the game server records of a granted purchase.
@@ -52,6 +56,10 @@ struct EconomyServices {
     // no game server is configured.
     std::function<void(const PurchaseRecord&, RecordDone done)> recordPurchase;
     ::DailyRewardMgr* dailyRewardMgr = nullptr;
+    // The ad manager, and the house ads behind it (their banner strip reads
+    // whether a banner is to be seen).
+    ::IronsourceManager* ads = nullptr;
+    Tesra::Sdk::HouseAds* houseAds = nullptr;
     // Sees every sound event the economy plays (tests, diagnostics).
     std::function<void(Audio::Event, const Pellix::Audio::EventParams&)> soundObserver;
 
