@@ -13,6 +13,7 @@
 #include "platform/Experiments.h"
 #include "platform/PellixAF.h"
 #include "platform/PellixFirebase.h"
+#include "platform/PellixHS.h"
 #include "platform/Notifications.h"
 #include "platform/PlatformUtils.h"
 #include "platform/sdk/CrashReporter.h"
@@ -198,7 +199,8 @@ void GameApp::InstallServices() {
     };
     ui.endTutorial = [this] { TutorialMgr.End(); };
     UiServices::Install(std::move(ui));
-    ContactSupport::Install({&Account(), CLIENT_VERSION(), Tesra::Settings::current().supportEmail, &Tesra::UrlOpener::Open});
+    ContactSupport::Install({&Account(), CLIENT_VERSION(), Tesra::Settings::current().supportEmail, &Tesra::UrlOpener::Open,
+                             [](const Pellix::Document& info) { return Pellix::PellixHS::onShowFAQsClick(info); }});
 }
 
 void GameApp::InstallEconomy() {

@@ -6,6 +6,7 @@
 #include "platform/PellixAF.h"
 #include "platform/PellixCrashlytics.h"
 #include "platform/PellixFirebase.h"
+#include "platform/PellixHS.h"
 #include "platform/PlatformUtils.h"
 #include "platform/Notifications.h"
 #include "app/Settings.h"
@@ -23,6 +24,7 @@ PlatformServices::~PlatformServices() {
     _app.appPausedEvent().off(Pellix::EventBus<Pellix::DravoApp*>::Cb(this, &PlatformServices::OnPaused));
     _app.appResumedEvent().off(Pellix::EventBus<Pellix::DravoApp*>::Cb(this, &PlatformServices::OnResumed));
     Experiments::Uninstall();
+    Pellix::PellixHS::Shutdown();
     Pellix::PellixFirebase::Shutdown();
     Pellix::PellixCrashlytics::Shutdown();
     Pellix::PellixAF::Shutdown();
@@ -37,6 +39,7 @@ void PlatformServices::Start() {
     Pellix::PellixCrashlytics::Start(accountId);
     Pellix::PellixFirebase::Start(_app.LogStream());
     Experiments::Install({&_app.Account(), &_app.LogStream(), {}});
+    Pellix::PellixHS::Install();
 
     _crashReportSent = Pellix::PellixCrashlytics::SendPendingReport(_app.LogStream(), engine::Storage::dataDir());
     if (_crashReportSent) {

@@ -3,7 +3,8 @@
 // after the realtime connection: install attribution, the crash reporter
 // (its user id, and the report a crash left behind, which goes with the
 // telemetry and is mentioned to the player once, on the first screen
-// after the loading screen), analytics and the experiments. The destructor stops them, so a
+// after the loading screen), analytics, the experiments and customer
+// support's help articles. The destructor stops them, so a
 // later application object starts them afresh. The notification manager
 // (libnotify on the desktop, or the notifier a test puts in) is configured
 // here too and stepped every frame.
