@@ -56,12 +56,11 @@ std::string ContactSupport::MailtoUrl(const std::string& address, const std::str
     return "mailto:" + to + "?subject=" + PercentEncoding::encode(subject) + "&body=" + PercentEncoding::encode(body);
 }
 
-bool ContactSupport::open(const std::string& subject) {
+bool ContactSupport::open(const std::string& subject, const Pellix::Document& info) {
     if (!g_services || !g_services->openUrl || g_services->supportAddress.empty()) {
         Pellix::Log::Warning("ContactSupport: no way to reach support is set up");
         return false;
     }
-    const Pellix::Document info = configMap();
     const std::string aid = info.get("accountid").isString() ? info.get("accountid").asString() : std::string();
     const bool ok = g_services->openUrl(MailtoUrl(g_services->supportAddress, subject + " (" + aid + ")", info));
     if (!ok) Pellix::Log::Warning("ContactSupport: the mail client could not be opened");
@@ -70,5 +69,9 @@ bool ContactSupport::open(const std::string& subject) {
 
 std::string ContactSupport::SupportAddress() { return g_services ? g_services->supportAddress : std::string(); }
 
-bool ContactSupport::Contact() { return open("Tesra help"); }
-bool ContactSupport::StartConversation() { return open("Tesra feedback"); }
+bool ContactSupport::Contact() {
+    if (g_services && g_services->showFAQs) return g_services->showFAQs(configMap());
+    return open("Tesra help", configMap());
+}
+bool ContactSupport::StartConversation() { return StartConversation(configMap()); }
+bool ContactSupport::StartConversation(const Pellix::Document& info) { return open("Tesra feedback", info); }

@@ -1,10 +1,11 @@
 #pragma once
 // ContactSupport — the summary of the player's account that goes with every
 // support request, and the two ways to ask for help: the help pages
-// (Contact, the settings popup's help button) and a conversation
-// (StartConversation, the rate-the-game popup's feedback). Until a support
-// service is part of the game, both open the player's mail client on a
-// message to the support address that carries the summary.
+// (Contact, the settings popup's help button: the support service's help
+// articles, installed as showFAQs) and a conversation (StartConversation,
+// the rate-the-game popup's feedback and the articles' "Contact Us"): the
+// player's mail client on a message to the support address that carries
+// the summary. Without help articles, Contact starts the conversation.
 //
 //   ContactSupport::Install({&account, 53, "support@tesra.example", opener});
 //   ContactSupport::Contact();
@@ -32,6 +33,8 @@ public:
         std::string supportAddress;
         // Opens a URL; false when it could not be handed on.
         std::function<bool(const std::string& url)> openUrl;
+        // Shows the help articles with the support information; may be empty.
+        std::function<bool(const Pellix::Document& configMap)> showFAQs;
     };
     static void Install(Services services);
     static void Uninstall();
@@ -40,6 +43,8 @@ public:
     static std::string SupportAddress();
     static bool Contact();
     static bool StartConversation();
+    // The same with support information gathered before.
+    static bool StartConversation(const Pellix::Document& info);
     // The support information: client version, ids, a few account values,
     // and "hs-tags" ["iapplus"] for a player who has paid.
     static Pellix::Document configMap();
@@ -49,5 +54,5 @@ public:
     static std::string MailtoUrl(const std::string& address, const std::string& subject, const Pellix::Document& info);
 
 private:
-    static bool open(const std::string& subject);
+    static bool open(const std::string& subject, const Pellix::Document& info);
 };

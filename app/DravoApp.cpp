@@ -5,6 +5,7 @@
 #include "core/FrameBus.h"
 #include "core/Log.h"
 #include "engine/device/Device.h"
+#include "platform/PlatformUtils.h"
 
 namespace Pellix {
 
@@ -36,13 +37,16 @@ void DravoApp::PreAccountLoadOneTimeInit(const StageCallback& cb) {
     _serverHostname = PRODUCTION_SERVER();
     while (!_serverHostname.empty() && _serverHostname.back() == '/') _serverHostname.pop_back();
     Log::Debug("Server Hostname: " + _serverHostname);
+    // The device ids are read once, here, and every record and account
+    // request of the run carries the cached values.
+    PlatformUtils::CacheDeviceIDs();
     _logStream = std::make_unique<LogStream::Stream>();
     LogStream::MetaDataSources meta;
-    meta.deviceId = [] { return engine::Device::deviceId(); };
-    meta.countryCode = [] { return engine::Device::localeCountry(); };
+    meta.deviceId = [this] { return _account ? _account->DeviceID() : engine::Device::deviceId(); };
+    meta.countryCode = [] { return PlatformUtils::getCountryCode(); };
     meta.accountId = [this] { return _account ? _account->AccountID().value_or("") : std::string(); };
     meta.linkId = [this] { return _account ? _account->LinkID().value_or("") : std::string(); };
-    meta.platformName = [] { return std::string("LinuxPlayer"); };
+    meta.platformName = [] { return PlatformUtils::RuntimePlatformName(); };
     meta.clientVersion = [this] { return CLIENT_VERSION(); };
     _logStream->SetMetaDataSources(std::move(meta));
     LogStream::DeviceInfoSource device;
@@ -55,8 +59,8 @@ void DravoApp::PreAccountLoadOneTimeInit(const StageCallback& cb) {
         dpi = screen.dpi;
     };
     // The platform's stable device id stands in for the phone's system id.
-    device.androidId = [] { return engine::Device::deviceId(); };
-    device.requestAdvertisingId = [](auto done) { done(engine::Device::advertisingId(), std::string()); };
+    device.androidId = [] { return PlatformUtils::getAndroidID().value_or(""); };
+    device.requestAdvertisingId = [](auto done) { done(PlatformUtils::getAdvertisingID(), std::string()); };
     _logStream->SetDeviceInfoSource(std::move(device));
     _logStream->Configure(_serverHostname + "/log");
     _staticAssetManifest = std::make_unique<Pellix::StaticAssetManifest>();

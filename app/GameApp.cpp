@@ -10,6 +10,13 @@
 #include "net/ServerUtils.h"
 #include "core/PercentEncoding.h"
 #include "engine/device/Device.h"
+#include "platform/Experiments.h"
+#include "platform/PellixAF.h"
+#include "platform/PellixFirebase.h"
+#include "platform/PellixHS.h"
+#include "platform/Notifications.h"
+#include "platform/PlatformUtils.h"
+#include "platform/sdk/CrashReporter.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Time.h"
 #include "engine/scene/Engine.h"
@@ -83,6 +90,7 @@ GameApp::~GameApp() {
     if (_appResumedEvent) _appResumedEvent->off(Pellix::EventBus<Pellix::DravoApp*>::Cb(this, &GameApp::OnAppResumed));
     if (_appPausedEvent) _appPausedEvent->off(Pellix::EventBus<Pellix::DravoApp*>::Cb(this, &GameApp::OnAppPaused));
     LevelMgr.OnPuzzleLoad.off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
+    _platformServices.reset();
     _tesraAccount.reset();
     _audio.reset();
 }
@@ -90,12 +98,14 @@ GameApp::~GameApp() {
 void GameApp::OnUpdate(const std::string&) {
     _audio->Update(static_cast<float>(engine::Time::deltaTime));
     _purchaseManager->Update();
+    if (_platformServices) _platformServices->Update();
     // The login reward is looked at on the first frame the game runs.
     if (!_dailyRewardChecked) {
         _dailyRewardChecked = true;
         DailyRewardMgr.Initialize();
         _ironsource->Initialize(updateEvent(), LevelMgr);
         if (Tesra::Settings::current().offers) PopupScheduler.Initialize(LevelMgr);
+        Tesra::Sdk::CrashReporter::CrashIfAsked();
     }
 }
 
@@ -164,6 +174,7 @@ void GameApp::InstallServices() {
     };
     services.syncWithServer = [this] { _tesraAccount->SyncWithServer(false); };
     services.issueReferralAward = [this] { issueReferralAward(); };
+    services.logAnalyticsEvent = [](const std::string& name) { Pellix::PellixFirebase::logEvent(name); };
     services.offerAfterLevel = [this] { OfferAfterLevel(); };
     services.themeChanged = [this](const engine::Color& theme) {
         if (auto* o = world().find("RewardedVideoButton"))
@@ -200,7 +211,8 @@ void GameApp::InstallServices() {
     };
     ui.endTutorial = [this] { TutorialMgr.End(); };
     UiServices::Install(std::move(ui));
-    ContactSupport::Install({&Account(), CLIENT_VERSION(), Tesra::Settings::current().supportEmail, &Tesra::UrlOpener::Open});
+    ContactSupport::Install({&Account(), CLIENT_VERSION(), Tesra::Settings::current().supportEmail, &Tesra::UrlOpener::Open,
+                             [](const Pellix::Document& info) { return Pellix::PellixHS::onShowFAQsClick(info); }});
     InstallSocial();
 }
 
@@ -251,6 +263,11 @@ void GameApp::InstallEconomy() {
     };
     economy.syncWithServer = [this] { _tesraAccount->SyncWithServer(false); };
     economy.logStream = &LogStream();
+    economy.trackPurchase = [](const std::string& description, double amount, const std::string& currency) {
+        Pellix::PellixAF::TrackPurchase(description, amount, currency);
+    };
+    economy.dailyRewardPopupClosed = [] { Notifications::ScheduleDailyRewardReminder(); };
+    economy.experimentCohort = [](const std::string& key) { return Experiments::GetCohortID(key).value_or(""); };
     economy.purchaseManager = _purchaseManager.get();
     economy.dailyRewardMgr = &DailyRewardMgr;
     economy.ads = _ironsource.get();
@@ -336,9 +353,10 @@ void GameApp::InitAccount() {
     Pellix::AccountManager::ServerSetup server;
     server.endpoint = ServerHostname();
     server.deviceId = engine::Device::deviceId();
-    server.platform = engine::Device::platformName();
+    server.platform = Pellix::PlatformUtils::getPlatformString();
     server.clientVersion = CLIENT_VERSION();
-    server.advertisingId = engine::Device::advertisingId();
+    server.androidId = Pellix::PlatformUtils::getAndroidID();
+    server.advertisingId = Pellix::PlatformUtils::getAdvertisingID();
     // The Tesra ID's session goes with every account request: the server
     // opens an account linked to an ID only to that ID's sessions.
     _tesraId->SetServer(ServerHostname(), Tesra::ServerTransport::TesraIdPost(gameObject().tasks()));
@@ -364,6 +382,8 @@ void GameApp::InitAccount() {
     _tesraAccount->InitAccountManager();
     StartDravoStream();
     _fb->Init();
+    _platformServices = std::make_unique<PlatformServices>(*this);
+    _platformServices->Start();
 }
 
 Pellix::TesraAccountServices GameApp::AccountServices() {

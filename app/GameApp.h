@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/DerivedDravoApp.h"
+#include "app/PlatformServices.h"
 #include "app/ScreenFlow.h"
 #include "engine/scene/Ref.h"
 #include "account/TesraAccount.h"
@@ -124,6 +125,7 @@ private:
     std::unique_ptr<Tesra::Sdk::HouseAds> _houseAds = std::make_unique<Tesra::Sdk::HouseAds>();
     std::unique_ptr<::IronsourceManager> _ironsource = std::make_unique<::IronsourceManager>(*_houseAds);
     bool _dailyRewardChecked = false;
+    std::unique_ptr<PlatformServices> _platformServices;
 
     engine::Ref<::PopupManager> _popupManager;
     engine::Ref<::FlyingGold> _flyingGold;

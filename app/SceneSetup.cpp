@@ -8,6 +8,7 @@
 #include "engine/scene/layout/ComponentRegistry.h"
 #include "economy/EconomyComponents.h"
 #include "platform/SocialComponents.h"
+#include "platform/PlatformComponents.h"
 #include "puzzle/PuzzleComponents.h"
 #include "tutorial/TutorialComponents.h"
 #include "ui/UiComponents.h"
@@ -20,6 +21,7 @@ void RegisterGameComponents() {
     RegisterTutorialComponents();
     RegisterEconomyComponents();
     RegisterSocialComponents();
+    RegisterPlatformComponents();
     static bool done = false;
     if (done) return;
     done = true;

@@ -6,7 +6,7 @@
 //   setting                 flag           environment                default
 //   game server base URL    --server URL   TESRA_SERVER_URL           http://127.0.0.1:8787
 //                           --offline      (none)                     kOfflineServerUrl, and no realtime connection
-//   notification service    (none)         TESRA_NOTIFY_URL           http://127.0.0.1:8788
+//   push-settings server    (none)         TESRA_NOTIFY_URL           (empty: the game server's /push/)
 //   attribution app id      (none)         TESRA_ATTRIBUTION_APP_ID   tesra.desktop
 //   attribution link id     (none)         TESRA_ATTRIBUTION_LINK_ID  tsra
 //   attribution dev key     (none)         TESRA_ATTRIBUTION_DEV_KEY  (empty: attribution off)
@@ -26,7 +26,9 @@ struct Settings {
     static constexpr const char* kOfflineServerUrl = "offline://none";
 
     std::string serverUrl = "http://127.0.0.1:8787";
-    std::string notificationServiceUrl = "http://127.0.0.1:8788";
+    // The push-settings server's base URL, ending in "/"; empty: the game
+    // server's "/push/". The user setting "epnsIP" overrides it.
+    std::string notificationServiceUrl;
     std::string attributionAppId = "tesra.desktop";
     std::string attributionLinkId = "tsra";
     std::string attributionDevKey;

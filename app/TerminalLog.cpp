@@ -1,5 +1,7 @@
 #include "app/TerminalLog.h"
 
+#include "platform/sdk/CrashReporter.h"
+
 #include "core/Log.h"
 #include "engine/audio/AudioLog.h"
 #include "engine/scene/SceneWarnings.h"
@@ -40,6 +42,8 @@ TerminalLog::~TerminalLog() {
 bool TerminalLog::Installed() { return g_current.load() != nullptr; }
 
 void TerminalLog::write(std::string_view line, Kind kind) {
+    // The last lines go with a crash report.
+    Tesra::Sdk::CrashReporter::RecordLogLine(line);
     std::lock_guard lock(_mutex);
     if (_file) {
         std::fwrite(line.data(), 1, line.size(), _file);

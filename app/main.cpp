@@ -18,6 +18,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/storage/DataDirLock.h"
 #include "engine/storage/Storage.h"
+#include "platform/sdk/CrashReporter.h"
 
 namespace {
 
@@ -135,6 +136,9 @@ int main(int argc, char** argv) {
         Tesra::AppHost host;
         engine.setApplication(&host);
         GameApp::Create();
+        // A fatal signal or an uncaught exception from here on leaves a
+        // report in the data folder for the next start.
+        Tesra::Sdk::CrashReporter::Install(engine::Storage::dataDir(), GameApp::Instance()->CLIENT_VERSION());
         Tesra::BuildMainScene(engine.world());
         AutoPlayer* autoPlayer = nullptr;
         if (flags.autoplay > 0) {

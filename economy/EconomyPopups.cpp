@@ -66,8 +66,8 @@ void DailyRewardPopup::closePopup() {
     if (EconomyServices* s = EconomyServices::Get(); s && s->dailyRewardMgr) s->dailyRewardMgr->CollectReward();
     PopupManager::DailyRewardPopupActive = false;
     PopupWindow::closePopup();
-    // The reminder notification for tomorrow's reward comes with the game's
-    // notifications.
+    // The reminder for tomorrow's reward.
+    if (EconomyServices* s = EconomyServices::Get(); s && s->dailyRewardPopupClosed) s->dailyRewardPopupClosed();
 }
 
 void DailyRewardPopup::onDestroy() {

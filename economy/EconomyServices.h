@@ -45,6 +45,11 @@ struct EconomyServices {
     std::function<void()> syncWithServer;
     // The cohort of the named experiment; empty when there is none.
     std::function<std::string(const std::string&)> experimentCohort;
+    // Reports a completed purchase to install attribution (description,
+    // amount, ISO currency code); may be empty.
+    std::function<void(const std::string&, double, const std::string&)> trackPurchase;
+    // The daily reward popup has closed (tomorrow's reminder); may be empty.
+    std::function<void()> dailyRewardPopupClosed;
     Pellix::LogStream::Stream* logStream = nullptr;
     ::PurchaseManager* purchaseManager = nullptr;
     // Reports a granted purchase to the game server; `done(true)` once the

@@ -144,7 +144,10 @@ void PurchaseManager::OnSuccessfulPurchase(const Tesra::Sdk::PurchaseEventArgs& 
         EconomyServices::SyncWithServer();
     }
     // Test purchases are not reported to install attribution.
-    if (!args.testPurchase) Pellix::Log::Debug("PurchaseManager: purchase of " + productId + " not reported (no attribution service)");
+    if (!args.testPurchase)
+        if (EconomyServices* s = EconomyServices::Get(); s && s->trackPurchase)
+            s->trackPurchase(product.metadata.localizedDescription.empty() ? productId : product.metadata.localizedDescription,
+                             product.metadata.localizedPrice, product.metadata.isoCurrencyCode);
     purchaseAttemptComplete.fire({true, item.sku});
 }
 

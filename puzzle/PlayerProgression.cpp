@@ -94,8 +94,7 @@ void CampaignProgression::OnVictory(LevelMgr& levelMgr) {
     }
     acc.SetValues(std::move(changes));
     // A "gold" gift is paid by the account rules when the gift presentation
-    // finishes; the analytics event "level_15_completed" goes out here once
-    // analytics exist.
+    // finishes.
 }
 
 // ---- daily ------------------------------------------------------------------
@@ -162,6 +161,9 @@ void PlayerProgression::VictoryCondition(const std::string& puzzleType) {
     PuzzleServices::Levels().OnReady([this, puzzleType](LevelMgr& levelMgr) {
         PuzzleServices::Sound(Audio::Event::LEVEL_OUTRO);
         if (BaseProgression* p = GetType(puzzleType)) p->OnVictory(levelMgr);
+        // The analytics milestone: a campaign victory that leaves the player at level 15.
+        if (puzzleType == "Campaign" && Campaign.CurrentLevel() == 15)
+            if (const auto& log = PuzzleServices::Get().logAnalyticsEvent) log("level_15_completed");
         PuzzleServices::SyncWithServer();
         levelMgr.LoadResults(puzzleType);
     });

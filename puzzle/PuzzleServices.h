@@ -51,6 +51,8 @@ struct PuzzleServices {
     std::function<void()> syncWithServer;
     // Asks the server for a referral award when the player qualifies.
     std::function<void()> issueReferralAward;
+    // Records an analytics event ("level_15_completed"); may be empty.
+    std::function<void(const std::string& name)> logAnalyticsEvent;
     // Opens the store (a power-up the player cannot pay for); may be empty.
     std::function<void()> openStore;
     // The results screen's Play button: an interstitial advertisement, or

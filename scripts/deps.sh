@@ -21,6 +21,8 @@ PACKAGES=(
   libsodium-dev
   # command line
   libcli11-dev
+  # desktop notifications; addr2line (binutils) symbolises crash reports
+  libnotify-dev binutils
   # fuzz targets (libFuzzer comes with clang's runtime)
   clang-16 libclang-rt-16-dev
   # tests and benchmarks

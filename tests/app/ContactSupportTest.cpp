@@ -41,7 +41,8 @@ TEST(ContactSupport, TheSettingsHelpButtonMailsTheAccountSummarySafelyEncoded) {
     g.app().Account().SetValue("total_spend", 4.99, nullptr);
     std::vector<std::string> opened;
     ContactSupport::Install({&g.app().Account(), 53, "help desk@tesra.example",
-                             [&](const std::string& url) { opened.push_back(url); return true; }});
+                             [&](const std::string& url) { opened.push_back(url); return true; },
+                             {}});  // no help articles: the button mails at once
 
     g.d().click("TitleScreen/ImageSafeScreen/GameLayout/Header/SettingsButton");
     g.d().seconds(0.6);
