@@ -9,6 +9,7 @@
 #include "net/Channels.h"
 #include "engine/device/Device.h"
 #include "engine/storage/Storage.h"
+#include "engine/time/Clock.h"
 #include "engine/time/Time.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
@@ -16,6 +17,7 @@
 #include "engine/scene/ui/CanvasGroup.h"
 #include "economy/EconomyPopups.h"
 #include "economy/EconomyServices.h"
+#include "events/EventsServices.h"
 #include "puzzle/BoardMgr.h"
 #include "puzzle/PuzzleServices.h"
 #include "ui/AccountResolver.h"
@@ -68,6 +70,8 @@ GameApp::~GameApp() {
         EconomyServices::Uninstall();
         ContactSupport::Uninstall();
     }
+    _eventsManager.reset();
+    if (_instance == this) EventsServices::Uninstall();
     LevelMgr.SetScreens(nullptr);
     if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
     if (_appResumedEvent) _appResumedEvent->off(Pellix::EventBus<Pellix::DravoApp*>::Cb(this, &GameApp::OnAppResumed));
@@ -169,7 +173,33 @@ void GameApp::InstallServices() {
         LevelMgr.LoadTitleScreen();
     };
     UiServices::Install(std::move(ui));
+    InstallEvents();
     ContactSupport::Install({&Account(), CLIENT_VERSION(), Tesra::Settings::current().supportEmail, &Tesra::UrlOpener::Open});
+}
+
+void GameApp::InstallEvents() {
+    EventsServices events;
+    events.account = &Account();
+    events.tasks = &gameObject().tasks();
+    events.serverHost = ServerHostname();
+    events.now = [this] {
+        return static_cast<int64_t>(engine::Clock::current().wallClock() * 1000.0 + ServerTimeOffset());
+    };
+    events.isOnline = [this] { return IsOnline(); };
+    events.connected = DravoStream() ? &DravoStream()->connectedEvent : nullptr;
+    events.writeEvent = [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); };
+    events.awardGold = [this](int amount, const std::string& context, bool doubleIfSubscribed) {
+        _tesraAccount->AwardGold(amount, context, doubleIfSubscribed);
+    };
+    events.syncWithServer = [this] { _tesraAccount->SyncWithServer(false); };
+    events.spawnCoins = [this](int count) {
+        if (auto* coins = FlyingGold()) {
+            engine::RectTransform& r = coins->gameObject().rect();
+            const engine::Vec2 c = r.localToWorld(r.rect().center());
+            coins->SpawnCoins(count, ::FlyingGold::Vec3{c.x, c.y, 0});
+        }
+    };
+    EventsServices::Install(std::move(events));
 }
 
 void GameApp::InstallEconomy() {

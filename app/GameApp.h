@@ -21,6 +21,7 @@
 #include "content/WordListMgr.h"
 #include "economy/DailyRewardMgr.h"
 #include "economy/PurchaseManager.h"
+#include "events/EventsManager.h"
 #include "platform/sdk/TestStore.h"
 #include "puzzle/PlayerProgression.h"
 #include "tutorial/TutorialMgr.h"
@@ -53,6 +54,8 @@ public:
     Tesra::Sdk::TestStore& TestStore() { return *_testStore; }
     ::PurchaseManager& PurchaseManager() { return *_purchaseManager; }
     ::DailyRewardMgr DailyRewardMgr;
+    // The live events (tournaments) and their leaderboards.
+    ::EventsManager& EventsManager() { return *_eventsManager; }
 
     // ---- settings ----
     std::string PRODUCTION_SERVER() const override;
@@ -90,6 +93,8 @@ private:
     void OnAppResumed(Pellix::DravoApp* const&);
     // The test store's listings and sheet, and the economy's services.
     void InstallEconomy();
+    // The live events' services (the server's clock, the connection).
+    void InstallEvents();
     void OnPuzzleLoad(const std::string& puzzleType);
     std::unique_ptr<Pellix::TesraAccount> _tesraAccount;
     std::unique_ptr<engine::AudioDevice> _audioDevice;
@@ -98,6 +103,7 @@ private:
     std::unique_ptr<Tesra::Sdk::TestStore> _testStore = std::make_unique<Tesra::Sdk::TestStore>();
     std::unique_ptr<::PurchaseManager> _purchaseManager = std::make_unique<::PurchaseManager>(*_testStore);
     bool _dailyRewardChecked = false;
+    std::unique_ptr<::EventsManager> _eventsManager = std::make_unique<::EventsManager>();
 
     engine::Ref<::PopupManager> _popupManager;
     engine::Ref<::FlyingGold> _flyingGold;

@@ -7,6 +7,7 @@
 #include "engine/scene/World.h"
 #include "engine/scene/layout/ComponentRegistry.h"
 #include "economy/EconomyComponents.h"
+#include "events/EventsComponents.h"
 #include "puzzle/PuzzleComponents.h"
 #include "tutorial/TutorialComponents.h"
 #include "ui/UiComponents.h"
@@ -18,6 +19,7 @@ void RegisterGameComponents() {
     RegisterUiComponents();
     RegisterTutorialComponents();
     RegisterEconomyComponents();
+    RegisterEventsComponents();
     static bool done = false;
     if (done) return;
     done = true;
@@ -48,6 +50,7 @@ void BuildMainScene(engine::World& world) {
     loading.addComponent<LoadingScreen>();
     world.loadLayout("popups");
     world.loadLayout("economy");
+    world.loadLayout("events");
     InstallPuzzle(world);
     InstallUi(world);
     InstallEconomy(world);
