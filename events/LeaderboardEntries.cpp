@@ -206,6 +206,7 @@ void TournamentEditProfilePopup::awake() {
     PopupWindow::awake();
     GameObject* submit = gameObject().find("Panel/Buttons/SubmitButton");
     _submit.bind(submit ? submit->getComponent<engine::Button>() : nullptr, [this] { Submit(); });
+    setText(gameObject(), "Panel/Buttons/SubmitButton/Text", "SAVE");
     if (GameObject* list = AvatarList())
         for (auto& c : list->children())
             if (auto* b = c->getComponent<engine::Button>()) {

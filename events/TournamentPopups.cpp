@@ -39,6 +39,7 @@ void TournamentPopup::Fill(const std::string& id, int64_t endTime, engine::GameO
 void TournamentRulesPopup::awake() {
     TournamentPopup::awake();
     _continue.bind(buttonAt(gameObject(), "Panel/Buttons/ContinueButton"), [this] { Continue(); });
+    SetText("Panel/Buttons/ContinueButton/Text", "PLAY");
 }
 
 void TournamentRulesPopup::Fill(const std::string& id, int64_t endTime, engine::GameObject* layout) {

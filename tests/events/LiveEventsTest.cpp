@@ -220,8 +220,10 @@ TEST_F(LiveEvents, ARunStartsOnTimeScoresRanksAmongOthersEndsOnTimeAndPaysItsPri
 
     // The standings: 21 rows, the player's own row below the view and
     // pinned at the bottom.
-    g->d().click(Game::HOME);
-    g->waitFor("Title");
+    // Back to the title screen from the results.
+    run(*g, 3);
+    g->app().LevelMgr.LoadTitleScreen();
+    waitFor(*g, "the title screen", [&] { return g->canvasState() == "Title"; });
     run(*g, 1);
     ASSERT_NE(button(*g, "spring"), nullptr);
     EXPECT_EQ(button(*g, "spring")->CurrentPopup(), "TournamentStandingsPopup");
