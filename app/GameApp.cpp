@@ -190,6 +190,7 @@ void GameApp::InstallServices() {
             if (auto* b = board->getComponent<BoardMgr>()) b->ClearBoard();
         LevelMgr.LoadTitleScreen();
     };
+    ui.endTutorial = [this] { TutorialMgr.End(); };
     UiServices::Install(std::move(ui));
     InstallEvents();
     ContactSupport::Install({&Account(), CLIENT_VERSION(), Tesra::Settings::current().supportEmail, &Tesra::UrlOpener::Open});
