@@ -18,6 +18,7 @@
 #include "platform/PlatformUtils.h"
 #include "platform/sdk/CrashReporter.h"
 #include "engine/storage/Storage.h"
+#include "engine/time/Clock.h"
 #include "engine/time/Time.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/GameObject.h"
@@ -26,6 +27,7 @@
 #include "economy/AdScreens.h"
 #include "economy/EconomyPopups.h"
 #include "economy/EconomyServices.h"
+#include "events/EventsServices.h"
 #include "puzzle/BoardMgr.h"
 #include "platform/SocialServices.h"
 #include "platform/TesraIdSheet.h"
@@ -85,6 +87,8 @@ GameApp::~GameApp() {
         UpdateController::Uninstall();
         if (::PellixFB::Instance() == _fb.get()) ::PellixFB::SetInstance(nullptr);
     }
+    _eventsManager.reset();
+    if (_instance == this) EventsServices::Uninstall();
     LevelMgr.SetScreens(nullptr);
     if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
     if (_appResumedEvent) _appResumedEvent->off(Pellix::EventBus<Pellix::DravoApp*>::Cb(this, &GameApp::OnAppResumed));
@@ -214,6 +218,7 @@ void GameApp::InstallServices() {
     ContactSupport::Install({&Account(), CLIENT_VERSION(), Tesra::Settings::current().supportEmail, &Tesra::UrlOpener::Open,
                              [](const Pellix::Document& info) { return Pellix::PellixHS::onShowFAQsClick(info); }});
     InstallSocial();
+    InstallEvents();
 }
 
 void GameApp::InstallSocial() {
@@ -239,6 +244,31 @@ void GameApp::InstallSocial() {
     update.writeEvent = [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); };
     update.openUrl = &Tesra::UrlOpener::Open;
     UpdateController::Install(std::move(update));
+}
+
+void GameApp::InstallEvents() {
+    EventsServices events;
+    events.account = &Account();
+    events.tasks = &gameObject().tasks();
+    events.serverHost = ServerHostname();
+    events.now = [this] {
+        return static_cast<int64_t>(engine::Clock::current().wallClock() * 1000.0 + ServerTimeOffset());
+    };
+    events.isOnline = [this] { return IsOnline(); };
+    events.connected = DravoStream() ? &DravoStream()->connectedEvent : nullptr;
+    events.writeEvent = [this](const std::string& name, const Pellix::Document& fields) { LogStream().WriteEvent(name, fields); };
+    events.awardGold = [this](int amount, const std::string& context, bool doubleIfSubscribed) {
+        _tesraAccount->AwardGold(amount, context, doubleIfSubscribed);
+    };
+    events.syncWithServer = [this] { _tesraAccount->SyncWithServer(false); };
+    events.spawnCoins = [this](int count) {
+        if (auto* coins = FlyingGold()) {
+            engine::RectTransform& r = coins->gameObject().rect();
+            const engine::Vec2 c = r.localToWorld(r.rect().center());
+            coins->SpawnCoins(count, ::FlyingGold::Vec3{c.x, c.y, 0});
+        }
+    };
+    EventsServices::Install(std::move(events));
 }
 
 void GameApp::InstallEconomy() {

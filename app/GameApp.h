@@ -27,6 +27,7 @@
 #include "economy/PurchaseManager.h"
 #include "platform/PellixFB.h"
 #include "platform/sdk/TesraIdClient.h"
+#include "events/EventsManager.h"
 #include "platform/sdk/TestStore.h"
 #include "puzzle/PlayerProgression.h"
 #include "tutorial/TutorialMgr.h"
@@ -59,6 +60,8 @@ public:
     Tesra::Sdk::TestStore& TestStore() { return *_testStore; }
     ::PurchaseManager& PurchaseManager() { return *_purchaseManager; }
     ::DailyRewardMgr DailyRewardMgr;
+    // The live events (tournaments) and their leaderboards.
+    ::EventsManager& EventsManager() { return *_eventsManager; }
     // The ad manager, on our house ads.
     Tesra::Sdk::HouseAds& HouseAds() { return *_houseAds; }
     ::IronsourceManager& Ironsource() { return *_ironsource; }
@@ -107,6 +110,8 @@ private:
     void OfferAfterLevel();
     // The test store's listings and sheet, and the economy's services.
     void InstallEconomy();
+    // The live events' services (the server's clock, the connection).
+    void InstallEvents();
     // The house ads' mode and screens, and the ad manager's settings.
     void InstallAds();
     // The Tesra ID sign-in and the social features' services.
@@ -126,6 +131,7 @@ private:
     std::unique_ptr<::IronsourceManager> _ironsource = std::make_unique<::IronsourceManager>(*_houseAds);
     bool _dailyRewardChecked = false;
     std::unique_ptr<PlatformServices> _platformServices;
+    std::unique_ptr<::EventsManager> _eventsManager = std::make_unique<::EventsManager>();
 
     engine::Ref<::PopupManager> _popupManager;
     engine::Ref<::FlyingGold> _flyingGold;

@@ -55,6 +55,7 @@ void LoadingScreen::OnAccountResolved() {
     runner.start(guarded(app->LevelMgr.LoadPlaylists(), self, fail), "LevelMgr.LoadPlaylists");
     runner.start(guarded(app->WordListMgr.InitializeAsync(), self, fail), "WordListMgr.InitializeAsync");
     runner.start(app->TutorialMgr.InitializeAsync(), "TutorialMgr.InitializeAsync");
+    app->EventsManager().Initialize();
     app->WordListMgr.OnReady([self](WordListMgr&) {
         if (LoadingScreen* screen = self.get()) {
             screen->_wordsReady = true;

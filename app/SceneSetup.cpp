@@ -9,6 +9,7 @@
 #include "economy/EconomyComponents.h"
 #include "platform/SocialComponents.h"
 #include "platform/PlatformComponents.h"
+#include "events/EventsComponents.h"
 #include "puzzle/PuzzleComponents.h"
 #include "tutorial/TutorialComponents.h"
 #include "ui/UiComponents.h"
@@ -22,6 +23,7 @@ void RegisterGameComponents() {
     RegisterEconomyComponents();
     RegisterSocialComponents();
     RegisterPlatformComponents();
+    RegisterEventsComponents();
     static bool done = false;
     if (done) return;
     done = true;
@@ -53,6 +55,7 @@ void BuildMainScene(engine::World& world) {
     world.loadLayout("popups");
     world.loadLayout("economy");
     InstallSocial(world);
+    world.loadLayout("events");
     InstallPuzzle(world);
     InstallUi(world);
     InstallEconomy(world);

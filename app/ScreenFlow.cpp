@@ -8,6 +8,8 @@
 #include "engine/scene/anim/Animator.h"
 #include "engine/tasks/Task.h"
 #include "engine/tasks/TaskRunner.h"
+#include "events/EventButtonMgr.h"
+#include "events/EventsManager.h"
 #include "puzzle/BoardMgr.h"
 #include "puzzle/StarSlider.h"
 #include "puzzle/CanvasFlow.h"
@@ -70,8 +72,8 @@ void ScreenFlow::LoadTitleScreen(LevelMgr& levels) {
 
 void ScreenFlow::TitleScreenLoaded(LevelMgr& levels, bool isInit) {
     setInt(_world, "PuzzleType", -1);
-    // The tournament buttons show pending event results here once live
-    // events exist.
+    if (auto* buttons = component<EventButtonMgr>(_world, "TitleScreen/ImageSafeScreen/GameLayout/Body/TournamentButtonLayout"))
+        buttons->TryShowResults("");
     levels.OnTitleScreenLoaded.fire(isInit);
 }
 
@@ -84,8 +86,8 @@ void ScreenFlow::LoadPuzzle(LevelMgr& levels, const std::string& puzzleType) {
     setBool(_world, "PuzzleComplete", false);
     auto it = LevelMgr::PUZZLE_TYPES.find(puzzleType);
     setInt(_world, "PuzzleType", it != LevelMgr::PUZZLE_TYPES.end() ? it->second : -1);
-    // No live event is ever active yet: not a tournament board.
-    setBool(_world, "IsTournament", false);
+    EventsManager* events = EventsManager::Current();
+    setBool(_world, "IsTournament", events && events->HasActive(puzzleType));
     levels.OnPuzzleLoad.fire(puzzleType);
     if (auto* board = component<BoardMgr>(_world, "Board")) board->LoadPuzzle(puzzleType);
     if (auto* wheel = component<InterfaceMgr>(_world, "Interface")) wheel->LoadPuzzle(puzzleType);
@@ -108,8 +110,9 @@ void ScreenFlow::LoadResults(LevelMgr& levels, const std::string& puzzleType) {
 
 void ScreenFlow::ResultsLoaded(LevelMgr& levels) {
     levels.OnResultsLoaded.fire(campaignLevel());
-    // The tournament buttons show pending event results here once live
-    // events exist. The daily's results count only for a completed puzzle.
+    if (auto* buttons = component<EventButtonMgr>(_world, "Puzzle/ImageSafeScreen/PanelResultsArea/Body/TournamentButtonLayout"))
+        buttons->TryShowResults(_resultsType);
+    // The daily's results count only for a completed puzzle.
     auto* a = canvasAnimator(_world);
     const bool complete = a && a->hasParameter("PuzzleComplete") && a->getBool("PuzzleComplete");
     if (_resultsType != "Daily" || complete) TutorialMoments::Report("onResultsFinished", momentValue(_resultsType));

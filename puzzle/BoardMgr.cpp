@@ -25,6 +25,8 @@
 #include "puzzle/PowerUpButton.h"
 #include "puzzle/PuzzleServices.h"
 #include "puzzle/StarSlider.h"
+#include "events/EventsManager.h"
+#include "events/TournamentStarCounter.h"
 #include "ui/FlyingGold.h"
 
 using engine::GameObject;
@@ -53,12 +55,13 @@ void BoardMgr::awake() {
     _model.events.shownAtStart = [self](Cell c) {
         if (BoardMgr* b = self.get()) b->GetTile(c.first, c.second).StartRevealed();
     };
-    // Outside a restore, a finished word is reported to the tutorial (a
-    // tournament board would show a rising star here too).
+    // Outside a restore, a finished word is reported to the tutorial, and
+    // on a tournament board a star rises from it to the header's counter.
     _model.events.wordCompleted = [self](int wordIdx, bool isInit) {
         BoardMgr* b = self.get();
         if (!b || isInit) return;
         if (const Word* w = b->GetWord(wordIdx)) TutorialMoments::Report("onWordMatched", w->Text());
+        if (b->_isTournament) b->ShowTournamentStar(wordIdx);
     };
 }
 
@@ -152,6 +155,11 @@ void BoardMgr::LoadPuzzle(const std::string& puzzleType) {
     if (SaveData* record = _model.Record()) {
         if (BaseProgression* p = PuzzleServices::Progression().GetType(puzzleType)) record->levelID = p->LevelID();
         record->LoadFromText(SavedText(record->ProgressionKey()), PuzzleServices::Get().clientVersion);
+        // Points saved for a run that has ended, or for another puzzle
+        // type, are dropped here.
+        _eventData.Load(EventsManager::Current(), puzzleType, record->eventSaveData);
+    } else {
+        _eventData.Clear();
     }
 
     Ref<BoardMgr> self(this);
@@ -169,8 +177,10 @@ void BoardMgr::LoadPuzzle(const std::string& puzzleType) {
     BindBonusTile();
     _tournamentCounter = world().find("Header_Middle/Panel/Tournament");
 
-    // The header's tournament counter and daily star slider are set up here
-    // once they exist; the record places the daily gem.
+    // The header's tournament counter and daily star slider; the record
+    // places the daily gem.
+    if (TournamentStarCounter* counter = TournamentStarCounter::Find(world()))
+        counter->Initialize(_eventData.GetHighScore(), _eventData.GetLBKeys());
     if (SaveData* record = _model.Record()) record->InitializeExtraData(_model);
     if (auto* daily = dynamic_cast<DailySaveData*>(_model.Record()))
         if (StarSlider* slider = StarSlider::Find(world())) slider->Initialize(daily->numCollected, _model.NumWords());
@@ -322,7 +332,7 @@ BoardMgr::GUESS BoardMgr::OnGuess(const std::string& guess) {
         CheckOpenTiles();
         if (o.result == GUESS::REPEAT) return o.result;
         WriteFoundWord(guess, false);
-        // On a tournament board a point is added to the board's event data here.
+        if (_isTournament) AddTournamentPoint();
         SaveBoard();
         return o.result;
     }
@@ -361,9 +371,29 @@ void BoardMgr::CheckOpenTiles() {
 }
 
 void BoardMgr::CheckForFoundWord(Tile& tile) {
-    // Words completed by hints score a tournament point each on a
-    // tournament board; nothing to do on other boards.
-    (void)tile;
+    // Words that a hint's tile finishes score a point each on a tournament
+    // board (the tile was empty before, so each such word is new).
+    if (!_isTournament) return;
+    for (int wordIdx : _model.WordsAt(tile.GetCell())) {
+        bool uncovered = true;
+        for (Cell c : _model.CellsOf(wordIdx))
+            if (_model.State(c) <= TileState::EMPTY) uncovered = false;
+        if (uncovered) AddTournamentPoint();
+    }
+}
+
+void BoardMgr::AddTournamentPoint() { _eventData.IncrementScore(); }
+
+void BoardMgr::ShowTournamentStar(int wordIdx) {
+    TournamentStarCounter* counter = TournamentStarCounter::Find(world());
+    FlyingGold* layer = FlyingGold::Find(world());
+    const Word* w = GetWord(wordIdx);
+    if (!counter || !layer || !w) return;
+    std::vector<Tile*> tiles = TilesOf(*w);
+    if (tiles.empty()) return;
+    const engine::Vec2 a = tiles.front()->gameObject().rect().worldPosition();
+    const engine::Vec2 b = tiles.back()->gameObject().rect().worldPosition();
+    counter->CreateStar(&layer->gameObject(), {(a.x + b.x) / 2, (a.y + b.y) / 2}, true);
 }
 
 void BoardMgr::CheckForCompletion(Tile& tile, bool isInit) {
@@ -378,6 +408,8 @@ void BoardMgr::CheckForCompletion(Tile& tile, bool isInit) {
         std::string key = record->ProgressionKey();
         PuzzleServices::Account().SetValue(key, key, "clearPuzzle-" + _boardID.value_or(""));
     }
+    // A won tournament board posts its points.
+    _eventData.PostScores(EventsManager::Current(), _boardID.value_or(""));
     OutlineEnd();
     PuzzleServices::Progression().VictoryCondition(_puzzleType);
 }
@@ -538,6 +570,7 @@ void BoardMgr::SaveBoard() {
     // A won board has been cleared from the account; it is not written again.
     SaveData* record = _model.Record();
     if (!record || _model.Completed()) return;
+    record->eventSaveData = _eventData.GetSaveState();
     PuzzleServices::Account().SetValue(record->ProgressionKey(), record->GetSaveState(PuzzleServices::Get().clientVersion),
                                        "savePuzzle-" + _boardID.value_or(""));
     OutlineStart();

@@ -28,6 +28,7 @@
 #include "core/EventBus.h"
 #include "core/Value.h"
 #include "engine/scene/Component.h"
+#include "events/EventSaveData.h"
 #include "engine/scene/Math.h"
 #include "engine/scene/Ref.h"
 #include "engine/tasks/TaskRunner.h"
@@ -81,6 +82,8 @@ public:
     const std::string& PuzzleType() const { return _puzzleType; }
     int LevelVersion() const { return _levelVersion; }
     bool IsTournament() const { return _isTournament; }
+    // The board's points per running event (saved with the board).
+    const EventSaveData& EventData() const { return _eventData; }
     SaveData* GetSaveData() const { return _model.Record(); }
     // The tiles of a word, first letter first.
     std::vector<Tile*> TilesOf(const Word& word) const;
@@ -180,6 +183,10 @@ private:
     int _levelVersion = 0;
     std::string _puzzleType;
     bool _isTournament = false;
+    EventSaveData _eventData;
+    // A star flies from the word to the header's counter (tournament boards).
+    void ShowTournamentStar(int wordIdx);
+    void AddTournamentPoint();
     engine::Ref<engine::GameObject> _bonusButton;
     engine::Ref<engine::GameObject> _tournamentCounter;
     engine::TaskHandle _outlineRoutine;

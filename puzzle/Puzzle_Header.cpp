@@ -2,6 +2,7 @@
 
 #include "content/LevelMgr.h"
 #include "engine/scene/GameObject.h"
+#include "events/EventsManager.h"
 #include "puzzle/PuzzleServices.h"
 
 namespace {
@@ -21,8 +22,8 @@ void Puzzle_Header::onDestroy() {
 }
 
 void Puzzle_Header::ChooseHeader(const std::string& puzzleType) {
-    // No live event is ever active yet.
-    const bool t = false;
+    EventsManager* events = EventsManager::Current();
+    const bool t = events && events->HasActive(puzzleType);
     engine::GameObject& o = gameObject();
     if (auto* s = o.find("Header_Middle/Panel/Slider")) s->setActive(puzzleType == "Daily" && !t);
     if (auto* x = o.find("Header_Middle/Panel/Text")) x->setActive(puzzleType == "Campaign" && !t);

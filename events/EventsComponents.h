@@ -1,0 +1,3 @@
+#pragma once
+// Registers the live events' components with the layout builder.
+void RegisterEventsComponents();
