@@ -249,7 +249,12 @@ void GameApp::InstallSocial() {
 void GameApp::InstallEvents() {
     EventsServices events;
     events.account = &Account();
-    events.tasks = &gameObject().tasks();
+    // The live events keep loops of their own (the leaderboard refresh, the
+    // clock watch): they run on a child object, so the app's own tasks still
+    // come to an end when its requests are done.
+    engine::GameObject* live = gameObject().find("LiveEvents");
+    if (!live) live = gameObject().createChild("LiveEvents");
+    events.tasks = &live->tasks();
     events.serverHost = ServerHostname();
     events.now = [this] {
         return static_cast<int64_t>(engine::Clock::current().wallClock() * 1000.0 + ServerTimeOffset());

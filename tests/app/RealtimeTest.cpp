@@ -41,15 +41,16 @@ TEST_F(Realtime, TheGameGoesOnlineOpensItsFeedsAndReconnectsOnItsOwn) {
     EXPECT_TRUE(app.ClientSessionInProgress());
     const std::string account = app.Account().AccountID().value_or("");
     ASSERT_FALSE(account.empty());
-    g.d().waitUntil("the feeds", [&] { return openedFeeds(server, 0).size() == 2; });
+    // The account's two feeds and the versions the update check follows.
+    g.d().waitUntil("the feeds", [&] { return openedFeeds(server, 0).size() == 3; });
     auto feeds = openedFeeds(server, 0);
     std::sort(feeds.begin(), feeds.end());
-    EXPECT_EQ(feeds, (std::vector<std::string>{"sdata.all-" + account, "sdata.extdata-" + account}));
+    EXPECT_EQ(feeds, (std::vector<std::string>{"gdata.doc-versions", "sdata.all-" + account, "sdata.extdata-" + account}));
 
     // The server goes away and comes back on the same port: no action from the player.
     server.close(1001);
     g.d().waitUntil("a new connection", [&] { return server.connections() == 2 && app.IsOnline(); });
-    g.d().waitUntil("the feeds again", [&] { return openedFeeds(server, 1).size() == 2; });
+    g.d().waitUntil("the feeds again", [&] { return openedFeeds(server, 1).size() == 3; });
     EXPECT_TRUE(app.ClientSessionInProgress());
     EXPECT_EQ(app.SessionId(), "S1");
 }

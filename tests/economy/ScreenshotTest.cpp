@@ -48,6 +48,13 @@ TEST(EconomyShots, StoreSheetDailyRewardAndStarSlider) {
     textsStandOut(g.d(), "PopupsCanvas/DailyRewardPopup");
     g.d().click("PopupsCanvas/DailyRewardPopup/BackgroundDarken/PopupContents/LayoutPopup/LayoutVerticalContent/LayoutButtonOk");
     g.d().seconds(1.5);
+    // Where the desktop shows no notifications, the game asks to enable the
+    // daily reminder next: turned down (or acknowledged).
+    if (g.d().active("PopupsCanvas/ConfirmCancelPopup")) {
+        const std::string buttons = "PopupsCanvas/ConfirmCancelPopup/Panel/Buttons/";
+        g.d().click(buttons + (g.d().active(buttons + "CancelButton") ? "CancelButton" : "ConfirmButton"));
+        g.d().seconds(0.5);
+    }
 
     g.openStore();
     g.d().seconds(0.3);

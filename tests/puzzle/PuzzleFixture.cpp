@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/time/Clock.h"
+#include "events/EventsComponents.h"
 
 namespace puzzletest {
 
@@ -101,6 +102,8 @@ PuzzleGame::PuzzleGame(GameOptions o) {
     PuzzleServices::Install(std::move(s));
 
     RegisterPuzzleComponents();
+    // The title and puzzle screens hold the tournament buttons.
+    RegisterEventsComponents();
     world().loadTemplates("title");
     world().loadTemplates("puzzle");
     world().loadLayout(std::string(TESRA_SOURCE_DIR) + "/tests/puzzle/fixture_main.json");
