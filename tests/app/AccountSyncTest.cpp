@@ -123,14 +123,21 @@ TEST_F(AccountSync, FiveLevelsOnlineReachTheServerAsTheyAreHere) {
 
 TEST_F(AccountSync, OfflineChangesReachTheServerOnceWhenItIsBack) {
     Device a = device("A");
-    { run(a); }
+    {
+        // The first start settles with the server, so the device has its id.
+        auto g = run(a);
+        g->d().waitUntil("the account resolved", [&] { return g->app().Account().IsResolved(); });
+        settle(*g);
+    }
+    const std::string aid = local(a).getValue<std::string>("_aid", "");
+    ASSERT_FALSE(aid.empty());
     server.stop();
     {
         auto g = run(a);  // offline: resolution fails, play goes on
         EXPECT_FALSE(g->app().Account().IsResolved());
         play(*g, 2);
     }
-    const std::string aid = local(a).getValue<std::string>("_aid", "");
+    ASSERT_EQ(local(a).getValue<std::string>("_aid", ""), aid);
     const auto versionBefore = serverAccount(aid)["version"].get<int>();
     const size_t syncsBefore = answered("syncdoc");
     server.start();
