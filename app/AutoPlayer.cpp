@@ -156,24 +156,26 @@ engine::Task AutoPlayer::Play() {
 
 engine::Task AutoPlayer::CloseAds() {
     for (;;) {
-        // An offer the game made on its own is declined.
-        if (PopupManager* pm = PopupManager::Find(world()))
-            if (PopupWindow* top = pm->TopmostPopup();
-                top && top->closeButton && (dynamic_cast<SalePopupWindow*>(top) || dynamic_cast<BuySubscriptionPopupWindow*>(top) ||
-                                            dynamic_cast<AdSalePopupWindow*>(top) || dynamic_cast<RateGamePopup*>(top))) {
-                co_await PressAt(top->closeButton->gameObject().rect().worldBounds().center());
-                co_await engine::waitSeconds(0.5);
-                continue;
+        // The ad is drawn above the popups: it goes first.
+        if (engine::GameObject* ad = world().find("AdsCanvas/HouseAdScreen")) {
+            auto* screen = ad->getComponent<HouseAdScreen>();
+            if (screen && screen->Remaining() <= 0) {
+                co_await PressObject("AdsCanvas/HouseAdScreen/CloseButton");
+                co_await engine::waitSeconds(0.3);
+            } else {
+                co_await engine::nextFrame();
             }
-        engine::GameObject* ad = world().find("AdsCanvas/HouseAdScreen");
-        if (!ad) co_return;
-        auto* screen = ad->getComponent<HouseAdScreen>();
-        if (screen && (screen->Remaining() <= 0)) {
-            co_await PressObject("AdsCanvas/HouseAdScreen/CloseButton");
-            co_await engine::waitSeconds(0.3);
             continue;
         }
-        co_await engine::nextFrame();
+        // An offer the game made on its own is declined.
+        PopupManager* pm = PopupManager::Find(world());
+        PopupWindow* top = pm ? pm->TopmostPopup() : nullptr;
+        if (!top || !top->closeButton ||
+            !(dynamic_cast<SalePopupWindow*>(top) || dynamic_cast<BuySubscriptionPopupWindow*>(top) ||
+              dynamic_cast<AdSalePopupWindow*>(top) || dynamic_cast<RateGamePopup*>(top)))
+            co_return;
+        co_await PressAt(top->closeButton->gameObject().rect().worldBounds().center());
+        co_await engine::waitSeconds(0.5);
     }
 }
 
