@@ -30,14 +30,14 @@ public:
         }
         // Asks the service for its name: false when no session bus or no
         // service answers.
-        char *name = nullptr, *vendor = nullptr, *version = nullptr, *spec = nullptr;
-        _available = notify_get_server_info(&name, &vendor, &version, &spec);
+        char *name = nullptr, *vendor = nullptr, *version = nullptr, *protocolVersion = nullptr;
+        _available = notify_get_server_info(&name, &vendor, &version, &protocolVersion);
         if (_available) Pellix::Log::Debug(std::string("Notifications: desktop service ") + (name ? name : "?"));
         else Pellix::Log::Warning("Notifications: no desktop notification service answers; no notifications are shown");
         g_free(name);
         g_free(vendor);
         g_free(version);
-        g_free(spec);
+        g_free(protocolVersion);
         return _available;
     }
 
