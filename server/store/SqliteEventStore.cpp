@@ -268,6 +268,21 @@ nlohmann::json SqliteEventStore::leaderboard(const std::string& eid, const std::
     return bracket.empty() ? nlohmann::json::object() : leaderboardJson(r, bracket, account);
 }
 
+nlohmann::json SqliteEventStore::boards(const std::string& eid, int64_t iteration) {
+    SqliteDb::Read r(_db);
+    auto q = r.prepare("SELECT id, members FROM event_brackets WHERE eid = ?1 AND iteration = ?2 ORDER BY seq");
+    q.bind(1, eid).bind(2, iteration);
+    nlohmann::json out = nlohmann::json::array();
+    while (q.step()) {
+        const std::string bracket = q.text(0);
+        nlohmann::json rows = nlohmann::json::array();
+        for (const Row& row : bracketRows(r, bracket))
+            rows.push_back({{"pid", row.pid}, {"name", row.name}, {"score", row.score}});
+        out.push_back({{"id", bracket}, {"members", q.int64(1)}, {"rows", std::move(rows)}});
+    }
+    return out;
+}
+
 nlohmann::json SqliteEventStore::claim(const std::string& eid, const std::string& account, int64_t nowMs) {
     SqliteDb::Write tx(_db);
     int64_t iteration = 0;
