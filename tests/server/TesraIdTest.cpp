@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "server/Ids.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -32,8 +33,10 @@ HttpReply resolve(const TestServer& srv, const std::string& account, const std::
                                         "{}", headers);
 }
 
-// The database's bytes, its write-ahead log included.
+// The database's bytes, its write-ahead log included (on PostgreSQL: every
+// row of every table, as text).
 std::string databaseBytes(const TestServer& srv) {
+    if (engine::testing::testingOnPostgres()) return engine::testing::testDatabaseText(srv.db());
     std::string all;
     for (const char* suffix : {"", "-wal"}) {
         std::ifstream in(srv.dbFile().string() + suffix, std::ios::binary);
