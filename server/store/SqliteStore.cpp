@@ -110,9 +110,11 @@ bool isPostgresUrl(const std::string& db) {
 
 std::string describeDatabase(const std::string& db) { return isPostgresUrl(db) ? describePgUrl(db) : db; }
 
-std::unique_ptr<Store> openStore(const std::string& db) {
-    if (isPostgresUrl(db)) return std::make_unique<SqlStore>(std::make_unique<PgDb>(db));
-    return openSqliteStore(db);
+std::unique_ptr<Db> openDb(const std::string& db) {
+    if (isPostgresUrl(db)) return std::make_unique<PgDb>(db);
+    return std::make_unique<SqliteDb>(db);
 }
+
+std::unique_ptr<Store> openStore(const std::string& db) { return std::make_unique<SqlStore>(openDb(db)); }
 
 } // namespace tesra::server::store

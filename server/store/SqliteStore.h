@@ -81,6 +81,9 @@ private:
     SqliteIdentityStore _identities{_db};
 };
 
+// The database `db` names (see openStore()), not migrated.
+std::unique_ptr<Db> openDb(const std::string& db);
+
 // Applies the migrations not applied yet (see SqliteMigrations.h).
 void migrate(Db& db);
 
