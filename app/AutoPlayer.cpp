@@ -21,6 +21,7 @@
 #include "puzzle/model/SaveData.h"
 #include "puzzle/Tile.h"
 #include "app/BackButtonMgr.h"
+#include "economy/AdScreens.h"
 #include "tutorial/Tutorial.h"
 #include "tutorial/TutorialMgr.h"
 
@@ -80,6 +81,7 @@ engine::Task AutoPlayer::Play() {
                 Stop("the puzzle screen did not appear");
                 co_return;
             }
+            co_await CloseAds();
             co_await FollowTutorial();
             if (!_problem.empty()) co_return;
             // A returning player starts on the title screen: press Play there.
@@ -143,6 +145,20 @@ engine::Task AutoPlayer::Play() {
     }
     co_await engine::waitSeconds(1.0);
     Stop("");
+}
+
+engine::Task AutoPlayer::CloseAds() {
+    for (;;) {
+        engine::GameObject* ad = world().find("AdsCanvas/HouseAdScreen");
+        if (!ad) co_return;
+        auto* screen = ad->getComponent<HouseAdScreen>();
+        if (screen && (screen->Remaining() <= 0)) {
+            co_await PressObject("AdsCanvas/HouseAdScreen/CloseButton");
+            co_await engine::waitSeconds(0.3);
+            continue;
+        }
+        co_await engine::nextFrame();
+    }
 }
 
 engine::Task AutoPlayer::SpellWord(std::string word) {

@@ -39,6 +39,8 @@ private:
     engine::Task PressObject(std::string path);
     engine::Task PressAt(engine::Vec2 windowPoint);
     engine::Task FollowTutorial();
+    // Closes a house ad that covers the game, once it lets itself be closed.
+    engine::Task CloseAds();
     engine::Task Drag(engine::Vec2 from, engine::Vec2 to);
     void Stop(const std::string& problem);
     engine::Input& input();

@@ -7,6 +7,8 @@
 #include "core/Convert.h"
 #include "core/Log.h"
 #include "net/Channels.h"
+#include "net/ServerUtils.h"
+#include "core/PercentEncoding.h"
 #include "engine/device/Device.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Time.h"
@@ -14,6 +16,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"
 #include "engine/scene/ui/CanvasGroup.h"
+#include "economy/AdScreens.h"
 #include "economy/EconomyPopups.h"
 #include "economy/EconomyServices.h"
 #include "puzzle/BoardMgr.h"
@@ -61,6 +64,7 @@ GameApp::GameApp() : _audioDevice(makeAudioDevice()) {
 }
 
 GameApp::~GameApp() {
+    _houseAds.reset();
     if (_instance == this) {
         PuzzleServices::Uninstall();
         UiServices::Uninstall();
@@ -71,6 +75,7 @@ GameApp::~GameApp() {
     LevelMgr.SetScreens(nullptr);
     if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
     if (_appResumedEvent) _appResumedEvent->off(Pellix::EventBus<Pellix::DravoApp*>::Cb(this, &GameApp::OnAppResumed));
+    if (_appPausedEvent) _appPausedEvent->off(Pellix::EventBus<Pellix::DravoApp*>::Cb(this, &GameApp::OnAppPaused));
     LevelMgr.OnPuzzleLoad.off(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
     _tesraAccount.reset();
     _audio.reset();
@@ -83,10 +88,17 @@ void GameApp::OnUpdate(const std::string&) {
     if (!_dailyRewardChecked) {
         _dailyRewardChecked = true;
         DailyRewardMgr.Initialize();
+        _ironsource->Initialize(updateEvent(), LevelMgr);
     }
 }
 
-void GameApp::OnAppResumed(Pellix::DravoApp* const&) { DailyRewardMgr.OnAppResumed(); }
+void GameApp::OnAppResumed(Pellix::DravoApp* const&) {
+    _ironsource->OnApplicationPause(false);
+    DailyRewardMgr.OnAppResumed();
+}
+void GameApp::OnAppPaused(Pellix::DravoApp* const&) { _ironsource->OnApplicationPause(true); }
+
+void GameApp::OfferAfterLevel() { _ironsource->AttemptToShowInterstitialAd(false); }
 void GameApp::OnPuzzleLoad(const std::string&) { _audio->GameEvents.OnPuzzleLoaded(); }
 
 void GameApp::Create() { Pellix::DerivedDravoApp<GameApp>::Create("GameApp"); }
@@ -109,6 +121,7 @@ void GameApp::ContinueAfterFrameworkInit() {
     _audio->Initialize();
     updateEvent().on(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnUpdate));
     appResumedEvent().on(Pellix::EventBus<Pellix::DravoApp*>::Cb(this, &GameApp::OnAppResumed));
+    appPausedEvent().on(Pellix::EventBus<Pellix::DravoApp*>::Cb(this, &GameApp::OnAppPaused));
     _purchaseManager->Initialize();
     // Every puzzle starts with the level intro.
     LevelMgr.OnPuzzleLoad.on(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
@@ -139,6 +152,11 @@ void GameApp::InstallServices() {
     };
     services.syncWithServer = [this] { _tesraAccount->SyncWithServer(false); };
     services.issueReferralAward = [this] { issueReferralAward(); };
+    services.offerAfterLevel = [this] { OfferAfterLevel(); };
+    services.themeChanged = [this](const engine::Color& theme) {
+        if (auto* o = world().find("RewardedVideoButton"))
+            if (auto* b = o->getComponent<RewardedVideoButton>()) b->updateColor(theme);
+    };
     PuzzleServices::Install(std::move(services));
 
     TutorialMgr.Install({&world(), &Account()});
@@ -168,6 +186,7 @@ void GameApp::InstallServices() {
             if (auto* b = board->getComponent<BoardMgr>()) b->ClearBoard();
         LevelMgr.LoadTitleScreen();
     };
+    ui.endTutorial = [this] { TutorialMgr.End(); };
     UiServices::Install(std::move(ui));
     ContactSupport::Install({&Account(), CLIENT_VERSION(), Tesra::Settings::current().supportEmail, &Tesra::UrlOpener::Open});
 }
@@ -185,6 +204,7 @@ void GameApp::InstallEconomy() {
     };
     _purchaseManager->world = &world();
     DailyRewardMgr.world = &world();
+    InstallAds();
 
     EconomyServices economy;
     economy.account = &Account();
@@ -195,7 +215,41 @@ void GameApp::InstallEconomy() {
     economy.logStream = &LogStream();
     economy.purchaseManager = _purchaseManager.get();
     economy.dailyRewardMgr = &DailyRewardMgr;
+    economy.ads = _ironsource.get();
+    economy.houseAds = _houseAds.get();
+    economy.recordPurchase = [this](const EconomyServices::PurchaseRecord& r, EconomyServices::RecordDone done) {
+        const std::optional<std::string> account = Account().AccountID();
+        if (!account) return done(false);
+        std::string url = ServerHostname();
+        while (!url.empty() && url.back() == '/') url.pop_back();
+        url += "/api/iap/record?accountid=" + Pellix::PercentEncoding::encode(*account) +
+               "&deviceid=" + Pellix::PercentEncoding::encode(engine::Device::deviceId());
+        Pellix::Document body;
+        body.set("transaction", Pellix::Value(r.transaction));
+        body.set("sku", Pellix::Value(r.sku));
+        body.set("price", Pellix::Value(r.price));
+        body.set("store", Pellix::Value(r.store));
+        gameObject().tasks().start(Pellix::ServerUtils::PUT(url, Pellix::Value(std::move(body)),
+                                                            [done = std::move(done)](engine::WebResponse& w) { done(w.ok()); }),
+                                   "PurchaseManager record");
+    };
     EconomyServices::Install(std::move(economy));
+}
+
+void GameApp::InstallAds() {
+    const Tesra::Settings& settings = Tesra::Settings::current();
+    if (auto mode = Tesra::Sdk::HouseAds::ParseMode(settings.adsMode)) {
+        _houseAds->SetMode(*mode);
+    } else {
+        Pellix::Log::Warning("House ads: unknown mode \"" + settings.adsMode + "\" (serve, fail or never); ads are served");
+    }
+    _houseAds->presenter = [this](const Tesra::Sdk::HouseAds::Show& show, Tesra::Sdk::HouseAds::Finished done) {
+        HouseAdScreen::Open(world(), show, std::move(done));
+    };
+    _ironsource->IRONSOURCE_KEY = settings.adsAppKey;
+    _ironsource->world = &world();
+    _ironsource->gameEvents = &_audio->GameEvents;
+    _ironsource->campaignLevel = [this] { return PlayerProgression.Campaign.CurrentLevel(); };
 }
 
 namespace {

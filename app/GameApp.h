@@ -20,6 +20,8 @@
 #include "engine/audio/AudioDevice.h"
 #include "content/WordListMgr.h"
 #include "economy/DailyRewardMgr.h"
+#include "economy/IronsourceManager.h"
+#include "platform/sdk/HouseAds.h"
 #include "economy/PurchaseManager.h"
 #include "platform/sdk/TestStore.h"
 #include "puzzle/PlayerProgression.h"
@@ -53,6 +55,9 @@ public:
     Tesra::Sdk::TestStore& TestStore() { return *_testStore; }
     ::PurchaseManager& PurchaseManager() { return *_purchaseManager; }
     ::DailyRewardMgr DailyRewardMgr;
+    // The ad manager, on our house ads.
+    Tesra::Sdk::HouseAds& HouseAds() { return *_houseAds; }
+    ::IronsourceManager& Ironsource() { return *_ironsource; }
 
     // ---- settings ----
     std::string PRODUCTION_SERVER() const override;
@@ -88,8 +93,13 @@ private:
     Pellix::TesraAccountServices AccountServices();
     void OnUpdate(const std::string&);
     void OnAppResumed(Pellix::DravoApp* const&);
+    void OnAppPaused(Pellix::DravoApp* const&);
+    // The results screen's Play button: an interstitial, or else the sale offer.
+    void OfferAfterLevel();
     // The test store's listings and sheet, and the economy's services.
     void InstallEconomy();
+    // The house ads' mode and screens, and the ad manager's settings.
+    void InstallAds();
     void OnPuzzleLoad(const std::string& puzzleType);
     std::unique_ptr<Pellix::TesraAccount> _tesraAccount;
     std::unique_ptr<engine::AudioDevice> _audioDevice;
@@ -97,6 +107,10 @@ private:
     std::unique_ptr<ScreenFlow> _screenFlow;
     std::unique_ptr<Tesra::Sdk::TestStore> _testStore = std::make_unique<Tesra::Sdk::TestStore>();
     std::unique_ptr<::PurchaseManager> _purchaseManager = std::make_unique<::PurchaseManager>(*_testStore);
+    // The house ads report from their worker to the manager: they go first
+    // (~GameApp), so no report reaches a manager that is gone.
+    std::unique_ptr<Tesra::Sdk::HouseAds> _houseAds = std::make_unique<Tesra::Sdk::HouseAds>();
+    std::unique_ptr<::IronsourceManager> _ironsource = std::make_unique<::IronsourceManager>(*_houseAds);
     bool _dailyRewardChecked = false;
 
     engine::Ref<::PopupManager> _popupManager;

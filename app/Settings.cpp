@@ -15,6 +15,8 @@ void Settings::loadEnvironment() {
     };
     Settings& s = current();
     take("TESRA_SERVER_URL", s.serverUrl);
+    take("TESRA_ADS", s.adsMode);
+    take("TESRA_ADS_KEY", s.adsAppKey);
     take("TESRA_NOTIFY_URL", s.notificationServiceUrl);
     take("TESRA_ATTRIBUTION_APP_ID", s.attributionAppId);
     take("TESRA_ATTRIBUTION_LINK_ID", s.attributionLinkId);

@@ -11,6 +11,9 @@
 //   attribution link id     (none)         TESRA_ATTRIBUTION_LINK_ID  tsra
 //   attribution dev key     (none)         TESRA_ATTRIBUTION_DEV_KEY  (empty: attribution off)
 //   support mail address    (none)         TESRA_SUPPORT_EMAIL        support@tesra.example
+//   house ads               --ads MODE     TESRA_ADS                  serve (fail: every ad fails to load,
+//                                                                     never: no ad ever loads)
+//   ad service app key      (none)         TESRA_ADS_KEY              5e1f0c2a
 
 #include <string>
 
@@ -27,6 +30,8 @@ struct Settings {
     std::string attributionLinkId = "tsra";
     std::string attributionDevKey;
     std::string supportEmail = "support@tesra.example";
+    std::string adsMode = "serve";
+    std::string adsAppKey = "5e1f0c2a";
     // No window and no sound device (--headless): audio plays on a silent
     // device that still advances and records what played.
     bool headless = false;

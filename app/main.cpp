@@ -80,6 +80,7 @@ Flags parse(int argc, char** argv) {
     cli.add_option("--at", f.at, "when to take the screenshot (game time, seconds)")->check(seconds());
     cli.add_option("--data-dir", dataDir,
                    "keep the player's data in DIR (default $TESRA_DATA_DIR, else $XDG_DATA_HOME/tesra)");
+    cli.add_option("--ads", settings.adsMode, "house ads: serve, fail (every ad fails to load) or never (none loads)");
     cli.add_option("--server", settings.serverUrl,
                    "the game server's base URL (default $TESRA_SERVER_URL, else http://127.0.0.1:8787)");
     bool offline = false;

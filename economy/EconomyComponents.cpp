@@ -1,5 +1,6 @@
 #include "economy/EconomyComponents.h"
 
+#include "economy/AdScreens.h"
 #include "economy/EconomyPopups.h"
 #include "economy/StoreScreen.h"
 #include "engine/scene/GameObject.h"
@@ -60,6 +61,17 @@ void registerAll() {
         link<engine::Button>(p, ctx, o, n, "cancelButton", true, [&s](engine::Button& x) { s.cancelButton = &x; });
     });
     ComponentRegistry::add("ShopButton", [](GameObject& o, Props&, BuildContext&) { o.addComponent<ShopButton>(); });
+    ComponentRegistry::add("HouseAdScreen", [](GameObject& o, Props& p, BuildContext&) {
+        auto& s = o.addComponent<HouseAdScreen>();
+        s.interstitialSeconds = p.number("interstitialSeconds", s.interstitialSeconds);
+        s.rewardedSeconds = p.number("rewardedSeconds", s.rewardedSeconds);
+    });
+    ComponentRegistry::add("HouseAdBanner", [](GameObject& o, Props&, BuildContext&) { o.addComponent<HouseAdBanner>(); });
+    ComponentRegistry::add("RewardedVideoButton", [](GameObject& o, Props&, BuildContext&) { o.addComponent<RewardedVideoButton>(); });
+    ComponentRegistry::add("RewardedVideoPopupWindow", [](GameObject& o, Props& p, BuildContext& ctx) {
+        auto& w = o.addComponent<RewardedVideoPopupWindow>();
+        link<engine::Button>(p, ctx, o, "RewardedVideoPopupWindow", "closeButton", false, [&w](engine::Button& x) { w.closeButton = &x; });
+    });
 }
 
 } // namespace
@@ -79,5 +91,11 @@ int InstallEconomy(engine::World& world) {
     for (const char* parent : {"Header", "Header_Right"}) ScreenSpace::FindAll(world, parent, "ButtonShop", buttons);
     for (GameObject* o : buttons)
         if (o->getComponent<engine::Button>()) o->ensureComponent<ShopButton>(&added);
+    // The rewarded-video button sits on the puzzle screen's play area, across
+    // from the bonus words.
+    if (GameObject* area = world.find("Puzzle/ImageSafeScreen/PanelPlayArea"); area && !area->find("RewardedVideoButton")) {
+        world.instantiate("RewardedVideoButton", area);
+        ++added;
+    }
     return added;
 }

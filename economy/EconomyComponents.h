@@ -8,6 +8,7 @@ namespace engine {
 class World;
 }
 // Attaches what the game's screens need from the economy beyond their
-// layouts: every shop button ("ButtonShop") opens the store. Returns the
-// number of components it added.
+// layouts: every shop button ("ButtonShop") opens the store, and the puzzle
+// screen gets its rewarded-video button. Returns the number of components
+// and objects it added.
 int InstallEconomy(engine::World& world);

@@ -25,8 +25,18 @@ class Stream;
 } // namespace Pellix
 class PurchaseManager;
 class DailyRewardMgr;
+class IronsourceManager;
+namespace Tesra::Sdk {
+class HouseAds;
+}
 
 struct EconomyServices {
+    // What the game server records of a granted purchase.
+    struct PurchaseRecord {
+        std::string transaction, sku, store;
+        double price = 0;
+    };
+    using RecordDone = std::function<void(bool held)>;
     Pellix::AccountManager* account = nullptr;
     // The account rules' gold award (amount, context, doubleIfSubscribed).
     std::function<void(int, const std::string&, bool)> awardGold;
@@ -36,7 +46,15 @@ struct EconomyServices {
     std::function<std::string(const std::string&)> experimentCohort;
     Pellix::LogStream::Stream* logStream = nullptr;
     ::PurchaseManager* purchaseManager = nullptr;
+    // Reports a granted purchase to the game server; `done(true)` once the
+    // server holds its record (also when it held it already). Empty while
+    // no game server is configured.
+    std::function<void(const PurchaseRecord&, RecordDone done)> recordPurchase;
     ::DailyRewardMgr* dailyRewardMgr = nullptr;
+    // The ad manager, and the house ads behind it (their banner strip reads
+    // whether a banner is to be seen).
+    ::IronsourceManager* ads = nullptr;
+    Tesra::Sdk::HouseAds* houseAds = nullptr;
     // Sees every sound event the economy plays (tests, diagnostics).
     std::function<void(Audio::Event, const Pellix::Audio::EventParams&)> soundObserver;
 

@@ -14,19 +14,53 @@ PurchaseManager::PurchaseManager(Tesra::Sdk::IPurchaseService& service) : _iap(s
 
 void PurchaseManager::Log(const std::string& s) { Pellix::IAPManager::Log("IAPManager: " + s); }
 
-std::string PurchaseManager::GrantedKey(const std::string& transactionID) {
+std::string PurchaseManager::KeyPart(const std::string& transactionID) {
     std::string id = transactionID;
     for (char& c : id)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')) c = '_';
-    return "sales.granted." + id;
+    return id;
+}
+
+std::string PurchaseManager::GrantedKey(const std::string& transactionID) { return "sales.granted." + KeyPart(transactionID); }
+
+void PurchaseManager::record(const std::string& key, const std::string& transaction, const std::string& sku) {
+    EconomyServices* services = EconomyServices::Get();
+    if (!services || !services->recordPurchase) return;
+    auto found = StoreData::allStoreItemsBySku().find(sku);
+    const double price = found != StoreData::allStoreItemsBySku().end() ? StoreItemData::PriceValue(found->second->price) : 0;
+    services->recordPurchase({transaction, sku, "test", price}, [key, transaction](bool held) {
+        Pellix::AccountManager* acc = EconomyServices::Account();
+        if (!held) {
+            Log("the game server did not take the record of " + transaction + "; it is sent again at the next start");
+            return;
+        }
+        if (acc && !acc->GetValue(key).isNull()) acc->SetValue(key, Pellix::Value(), "IAP:recorded:" + transaction);
+    });
+}
+
+void PurchaseManager::RecordUnrecorded() {
+    Pellix::AccountManager* acc = EconomyServices::Account();
+    if (!acc) return;
+    const Pellix::Value& waiting = acc->GetValue("sales.unrecorded");
+    if (!waiting.isDocument()) return;
+    std::vector<std::pair<std::string, std::pair<std::string, std::string>>> list;
+    for (const auto& m : waiting.asDocument()) {
+        if (!m.value.isDocument()) continue;
+        const Pellix::Value& txn = m.value.asDocument().get("txn");
+        const Pellix::Value& sku = m.value.asDocument().get("sku");
+        if (txn.isString() && sku.isString()) list.push_back({"sales.unrecorded." + m.key, {txn.asString(), sku.asString()}});
+    }
+    for (const auto& [key, what] : list) record(key, what.first, what.second);
 }
 
 void PurchaseManager::Initialize() {
     for (const StoreItemData* item : StoreData::allStoreItems()) _iap.AddProduct(item->sku, item->productType);
     _iap.InitializePurchasing(
         [this] {
+            const bool first = !_initialized;
             _initialized = true;
             Pellix::Log::Debug("PurchaseManager: initSuccess");
+            if (first) RecordUnrecorded();
         },
         [](const std::string& reason) { Pellix::Log::Debug("PurchaseManager: onInitFailure " + reason); },
         [this](const Tesra::Sdk::PurchaseEventArgs& args) { OnSuccessfulPurchase(args); },
@@ -93,7 +127,15 @@ void PurchaseManager::OnSuccessfulPurchase(const Tesra::Sdk::PurchaseEventArgs& 
     changes.push_back({"total_spend", Pellix::Value(spend), context});
     changes.push_back({history, Pellix::Value(count), context});
     changes.push_back({granted, Pellix::Value(1), context});
+    const EconomyServices* services = EconomyServices::Get();
+    const bool reported = services && services->recordPurchase;
+    const std::string unrecorded = "sales.unrecorded." + KeyPart(args.transactionID);
+    if (reported) {
+        changes.push_back({unrecorded + ".txn", Pellix::Value(args.transactionID), context});
+        changes.push_back({unrecorded + ".sku", Pellix::Value(item.sku), context});
+    }
     acc->SetValues(std::move(changes));
+    if (reported) record(unrecorded, args.transactionID, item.sku);
 
     if (subscription) {
         Pellix::Log::Debug("Just purchased a subscription. ");

@@ -9,6 +9,10 @@
 // A purchase is granted once per transaction: the transaction id is kept in
 // the account ("sales.granted.<id>") with the spend and the history in one
 // write, and a transaction the store hands over again is only confirmed.
+// With a game server configured, every granted purchase is reported to it;
+// until the server holds the record the purchase waits in the account
+// ("sales.unrecorded.<id>": its transaction and sku) and is reported again at
+// the next start.
 
 #include <functional>
 #include <string>
@@ -56,8 +60,12 @@ public:
     static void Log(const std::string& s);
     // The account key that marks a granted transaction.
     static std::string GrantedKey(const std::string& transactionID);
+    // Reports the granted purchases the server does not hold yet.
+    void RecordUnrecorded();
 
 private:
+    static std::string KeyPart(const std::string& transactionID);
+    void record(const std::string& key, const std::string& transaction, const std::string& sku);
     Pellix::IAPManager _iap;
     bool _initialized = false;
 };

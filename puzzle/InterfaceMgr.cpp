@@ -230,6 +230,8 @@ void InterfaceMgr::UpdateRadial(LevelMgr& levelMgr, const std::string& puzzleTyp
     for (const char* name : {"PowerUp1Button", "PowerUp2Button", "PowerUp3Button", "ShuffleButton", "Header_Left/Back/BackButton"})
         if (GameObject* b = world().find(name))
             if (auto* im = b->getComponent<engine::Image>()) im->setColor(_theme);
+    if (PuzzleServices::Installed())
+        if (const auto& tint = PuzzleServices::Get().themeChanged) tint(_theme);
 }
 
 // ---- selection --------------------------------------------------------------

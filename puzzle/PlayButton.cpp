@@ -21,9 +21,10 @@ void PlayButton::onClicked() {
     f.set("LevelKey", c.LevelID());
     f.set("Playlist", "campaign");
     PuzzleServices::WriteEvent("PlayButtonPressed", f);
-    // On the results screen an interstitial advertisement (or else the sale
-    // offer) would be offered here; neither exists yet, and the title
-    // screen's button never asks.
+    // On the results screen an interstitial advertisement, or else the sale
+    // offer; the title screen's button never asks.
+    if (onResultsScreen && PuzzleServices::Installed())
+        if (const auto& offer = PuzzleServices::Get().offerAfterLevel) offer();
     PuzzleServices::Levels().LoadPuzzle("Campaign");
     TutorialMoments::Report("onButtonPressed", "PlayButton");
 }

@@ -24,6 +24,9 @@
 
 class LevelMgr;
 class WordListMgr;
+namespace engine {
+struct Color;
+}
 class PlayerProgression;
 namespace Pellix {
 class AccountManager;
@@ -50,6 +53,12 @@ struct PuzzleServices {
     std::function<void()> issueReferralAward;
     // Opens the store (a power-up the player cannot pay for); may be empty.
     std::function<void()> openStore;
+    // The results screen's Play button: an interstitial advertisement, or
+    // else the sale offer; may be empty.
+    std::function<void()> offerAfterLevel;
+    // The puzzle's theme colour, for what the economy puts on the puzzle
+    // screen (the rewarded-video button); may be empty.
+    std::function<void(const engine::Color&)> themeChanged;
     // Sees every sound event the puzzle plays (tests, diagnostics); may be empty.
     std::function<void(Audio::Event, const Pellix::Audio::EventParams&)> soundObserver;
 

@@ -1,7 +1,9 @@
 // POST /log: a device's telemetry chunk, a JSON array of records (objects,
 // or null for a line the device could not decode). The chunk is stored whole,
-// with its device and arrival time, before the answer.
+// with its device and arrival time, before the answer; a chunk the device
+// sent before is answered without being stored again.
 
+#include "server/ContentHash.h"
 #include "server/Ids.h"
 #include "server/Router.h"
 #include "server/Routes.h"
@@ -48,7 +50,10 @@ void registerLogRoutes(Router& router, Services& services) {
             if (!records.is_array()) throw BadRequest("the body is not a JSON array");
             if (records.empty()) return HttpResponse::json({{"result", "OK"}, {"stored", 0}});
             const std::string device = deviceOf(records);
-            services.store.logs().append(device, static_cast<int64_t>(records.size()), r.body);
+            // Records carry their time and boot id, so the same text from the
+            // same device is a chunk sent again after its answer was lost.
+            if (!services.store.logs().append(device, static_cast<int64_t>(records.size()), r.body, contentHash(r.body)))
+                return HttpResponse::json({{"result", "OK"}, {"stored", 0}, {"duplicate", true}});
             return HttpResponse::json({{"result", "OK"}, {"stored", records.size()}});
         },
         kLogBodyLimit);

@@ -13,6 +13,7 @@ void registerRoutes(Router& router, Services& services) {
     registerEventRoutes(router, services);
     registerPushRoutes(router, services);
     registerFriendRoutes(router, services);
+    registerIapRoutes(router, services);
 }
 
 } // namespace tesra::server

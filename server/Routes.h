@@ -13,5 +13,7 @@ void registerHealthRoutes(Router& router, Services& services);
 void registerAccountRoutes(Router& router, Services& services);
 void registerLogRoutes(Router& router, Services& services);
 void registerAssetRoutes(Router& router, Services& services);
+// PUT /api/iap/{record,history}.
+void registerIapRoutes(Router& router, Services& services);
 
 } // namespace tesra::server

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/Log.h"
 #include "core/Utf8.h"
 #include "engine/time/Clock.h"
 #include "telemetry/ChunkFileDeleter.h"
@@ -82,48 +83,82 @@ void ChunkFileMessageSender::HandleRead()
     }
 }
 
-std::string ChunkFileMessageSender::PayloadOf(std::string_view fileText)
+std::vector<std::string> ChunkFileMessageSender::PayloadsOf(std::string_view fileText, std::size_t limit,
+                                                            std::size_t& dropped)
 {
     std::string repaired;
     if (!Pellix::Utf8::isValid(fileText))
         repaired = Pellix::Utf8::sanitize(fileText);
     const std::string_view text = repaired.empty() ? fileText : std::string_view(repaired);
+    std::vector<std::string> parts;
     std::string body;
-    body.reserve(text.size() + 2);
-    body.push_back('[');
-    bool first = true;
+    const auto close = [&] {
+        if (body.empty())
+            return;
+        body.push_back(']');
+        parts.push_back(std::move(body));
+        body.clear();
+    };
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t nl = text.find('\n', start);
         if (nl == std::string::npos)
             nl = text.size();
-        const std::string_view line(text.data() + start, nl - start);
+        std::string_view line(text.data() + start, nl - start);
         start = nl + 1;
         if (line.empty())
             continue;
-        if (!first)
-            body.push_back(',');
-        first = false;
-        if (nlohmann::json::accept(line))
-            body.append(line);
-        else
-            body.append("null");
+        if (!nlohmann::json::accept(line))
+            line = "null";
+        // "[" + line + "]" alone must fit.
+        if (line.size() + 2 > limit) {
+            ++dropped;
+            continue;
+        }
+        if (!body.empty() && body.size() + 1 + line.size() + 1 > limit)
+            close();
+        body.push_back(body.empty() ? '[' : ',');
+        body.append(line);
     }
-    body.push_back(']');
-    return body;
+    close();
+    return parts;
+}
+
+std::string ChunkFileMessageSender::PayloadOf(std::string_view fileText)
+{
+    std::size_t dropped = 0;
+    std::vector<std::string> parts = PayloadsOf(fileText, std::string::npos, dropped);
+    return parts.empty() ? std::string("[]") : std::move(parts.front());
 }
 
 void ChunkFileMessageSender::SendFile()
 {
     _state = State::SENDING;
-    std::string body = PayloadOf(_readerProgress->bytes);
+    std::size_t dropped = 0;
+    _parts = PayloadsOf(_readerProgress->bytes, _payloadLimit, dropped);
+    _nextPart = 0;
+    if (dropped > 0)
+        Log::Warning("ChunkFileMessageSender: " + std::to_string(dropped) + " record(s) of " + _readerProgress->filepath
+                     + " over the log endpoint's limit of " + std::to_string(_payloadLimit) + " bytes dropped");
     _readerProgress->bytes.clear();
     _readerProgress->bytes.shrink_to_fit();
-    SendPayload(std::move(body));
+    if (_parts.empty())
+        _parts.emplace_back("[]");
+    SendNextPart();
+}
+
+void ChunkFileMessageSender::SendNextPart()
+{
+    SendPayload(std::move(_parts[_nextPart++]));
 }
 
 void ChunkFileMessageSender::HandleSuccess(const engine::WebResponse&)
 {
+    if (_nextPart < _parts.size()) {
+        SendNextPart();
+        return;
+    }
+    _parts.clear();
     if (fileDeleter)
         fileDeleter->EnqueueFilepath(_readerProgress->filepath);
     else
@@ -134,6 +169,7 @@ void ChunkFileMessageSender::HandleSuccess(const engine::WebResponse&)
 
 void ChunkFileMessageSender::HandleError(const engine::WebResponse&)
 {
+    _parts.clear();
     _retries.push_back({_readerProgress->filepath, engine::Clock::current().monotonic() + RETRY_SECONDS});
     _readerProgress.reset();
     _state = State::IDLE;

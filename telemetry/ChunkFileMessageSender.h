@@ -6,6 +6,13 @@
 //   ──▶ SENDING (the file's lines as one JSON array, posted to the log
 //   endpoint) ──▶ IDLE
 //
+// A file whose array would exceed the log endpoint's body limit (4 MiB) goes
+// in several posts, each under the limit, in order; a record that alone is
+// over the limit cannot be taken by the server and is dropped with a warning
+// (the others are sent). The file counts as uploaded when its last post
+// succeeded; a failed post sends the whole file again later (the server
+// stores a post it has already stored only once).
+//
 // After a successful upload the file goes to the deleter. A failed upload is
 // queued again 30 seconds later (at the end of the queue, unless it waits
 // there already), for as long as the game runs; the sender goes on with the
@@ -35,6 +42,8 @@ class ChunkFileMessageSender final : public MessageSender {
 public:
     enum class State { IDLE = 0, READING = 1, SENDING = 2 };
     static constexpr double RETRY_SECONDS = 30.0;
+    // The log endpoint's body limit.
+    static constexpr std::size_t MAX_PAYLOAD_BYTES = 4 * 1024 * 1024;
 
     // queue: where the writer puts closed files (not owned).
     ChunkFileMessageSender(ChunkFileQueue& queue, engine::JobPool& jobs);
@@ -52,9 +61,16 @@ public:
     // Nothing being read or sent and nothing queued (retries may wait).
     bool Idle() const;
 
+    // Tests: a smaller body limit than the endpoint's.
+    void SetPayloadLimit(std::size_t bytes) { _payloadLimit = bytes; }
+
     // The request body for a chunk file's text: its lines as one JSON array,
     // a line that is not JSON as null, empty lines left out.
     static std::string PayloadOf(std::string_view fileText);
+    // The same split into arrays of at most `limit` bytes, in order (none for
+    // a text without lines); a line too long for an array of its own is left
+    // out and counted in `dropped`.
+    static std::vector<std::string> PayloadsOf(std::string_view fileText, std::size_t limit, std::size_t& dropped);
 
 protected:
     void HandleError(const engine::WebResponse& request) override;
@@ -74,6 +90,7 @@ private:
     void ScheduleRead();
     void HandleRead();
     void SendFile();
+    void SendNextPart();
     void QueueDueRetries();
 
     ChunkFileDeleter* fileDeleter = nullptr;
@@ -83,6 +100,9 @@ private:
     engine::JobPool& _jobs;
     engine::JobHandle<ReadChunkFileJob> _jobHandle;
     std::vector<Retry> _retries;
+    std::size_t _payloadLimit = MAX_PAYLOAD_BYTES;
+    std::vector<std::string> _parts; // the posts of the file being sent, next first
+    std::size_t _nextPart = 0;
 };
 
 } // namespace Pellix::LogStream

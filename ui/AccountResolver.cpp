@@ -171,6 +171,8 @@ void AccountResolver::onCloudChosen() {
         Pellix::AccountManager* account = UiServices::LoadedAccount();
         if (!verified || !r || !account || r->_waiting) return;
         r->_waiting = true;
+        // The step showing belongs to the progress about to be replaced.
+        if (UiServices* s = UiServices::Get(); s && s->endTutorial) s->endTutorial();
         r->record("AccountResolver: cloud chosen = " + r->_cloudDeviceID, "cloud");
         account->ResolveConflict(r->_cloudDeviceID, r->_conflict, 1, [self](bool success) {
             UiServices* s = UiServices::Get();

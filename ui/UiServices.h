@@ -33,6 +33,8 @@ struct UiServices {
     // a puzzle (the board on screen is dropped).
     std::function<bool()> isTitleScreenVisible{};
     std::function<void()> leavePuzzleForTitle{};
+    // Ends the tutorial step showing, if any.
+    std::function<void()> endTutorial{};
 
     static void Install(UiServices services);
     static void Uninstall();

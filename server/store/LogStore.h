@@ -1,8 +1,9 @@
 #pragma once
 // Telemetry chunks as devices upload them: each chunk whole, with the device
-// it came from and when it arrived.
+// it came from and when it arrived, once per device and content.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,12 @@ struct LogChunk {
 class LogStore {
 public:
     virtual ~LogStore() = default;
-    // Stores the chunk (id and time are set here); returns its id.
-    virtual int64_t append(const std::string& deviceId, int64_t records, const std::string& body) = 0;
+    // Stores the chunk (id and time are set here); returns its id. A device
+    // whose answer got lost sends the same chunk again: a chunk with the
+    // hash of one already stored from that device is not stored twice
+    // (nullopt).
+    virtual std::optional<int64_t> append(const std::string& deviceId, int64_t records, const std::string& body,
+                                          const std::string& bodyHash) = 0;
     virtual std::vector<LogChunk> chunksOf(const std::string& deviceId) = 0;
 };
 

@@ -18,6 +18,10 @@ std::vector<Migration> contentMigrations() {
             );
             CREATE INDEX log_chunks_by_device ON log_chunks (device_id, received_at);
         )sql"},
+        {"logs-2", R"sql(
+            ALTER TABLE log_chunks ADD COLUMN body_hash TEXT;
+            CREATE UNIQUE INDEX log_chunks_once ON log_chunks (device_id, body_hash);
+        )sql"},
         {"assets-1", R"sql(
             CREATE TABLE assets (
                 name       TEXT PRIMARY KEY,
@@ -30,14 +34,18 @@ std::vector<Migration> contentMigrations() {
     };
 }
 
-int64_t SqliteLogStore::append(const std::string& deviceId, int64_t records, const std::string& body) {
+std::optional<int64_t> SqliteLogStore::append(const std::string& deviceId, int64_t records, const std::string& body,
+                                              const std::string& bodyHash) {
     SqliteDb::Write w(_db);
-    w.prepare("INSERT INTO log_chunks (device_id, received_at, records, body) VALUES (?1, ?2, ?3, ?4)")
+    w.prepare("INSERT INTO log_chunks (device_id, received_at, records, body, body_hash) VALUES (?1, ?2, ?3, ?4, ?5) "
+              "ON CONFLICT (device_id, body_hash) DO NOTHING")
         .bind(1, deviceId)
         .bind(2, unixMillis())
         .bind(3, records)
         .bindBlob(4, body)
+        .bind(5, bodyHash)
         .run();
+    if (w.changes() == 0) return std::nullopt;
     const int64_t id = w.lastInsertId();
     w.commit();
     return id;

@@ -13,7 +13,8 @@ std::vector<Migration> contentMigrations();
 class SqliteLogStore : public LogStore {
 public:
     explicit SqliteLogStore(SqliteDb& db) : _db(db) {}
-    int64_t append(const std::string& deviceId, int64_t records, const std::string& body) override;
+    std::optional<int64_t> append(const std::string& deviceId, int64_t records, const std::string& body,
+                                  const std::string& bodyHash) override;
     std::vector<LogChunk> chunksOf(const std::string& deviceId) override;
 
 private:

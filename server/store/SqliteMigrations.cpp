@@ -30,7 +30,7 @@ std::vector<Migration> coreMigrations() {
 std::vector<Migration> allSqliteMigrations() {
     std::vector<Migration> all;
     for (auto* area : {&coreMigrations, &accountMigrations, &contentMigrations, &streamMigrations, &eventMigrations,
-                       &pushMigrations}) {
+                       &pushMigrations, &purchaseMigrations}) {
         auto list = area();
         all.insert(all.end(), list.begin(), list.end());
     }

@@ -19,6 +19,7 @@ std::vector<Migration> coreMigrations();
 std::vector<Migration> streamMigrations();
 std::vector<Migration> eventMigrations();
 std::vector<Migration> pushMigrations();
+std::vector<Migration> purchaseMigrations();
 
 // Every area's migrations, in order.
 std::vector<Migration> allSqliteMigrations();

@@ -9,6 +9,7 @@
 #include "server/store/SqliteContentStore.h"
 #include "server/store/SqliteDb.h"
 #include "server/store/SqliteEventStore.h"
+#include "server/store/SqlitePurchaseStore.h"
 #include "server/store/SqlitePushStore.h"
 #include "server/store/SqliteStreamStore.h"
 #include "server/store/Store.h"
@@ -55,6 +56,7 @@ public:
     StreamStore& stream() override { return _stream; }
     EventStore& events() override { return _events; }
     PushStore& push() override { return _push; }
+    PurchaseStore& purchases() override { return _purchases; }
 
     SqliteDb& db() { return _db; }
 
@@ -69,6 +71,7 @@ private:
     SqliteStreamStore _stream{_db};
     SqliteEventStore _events{_db};
     SqlitePushStore _push{_db};
+    SqlitePurchaseStore _purchases{_db};
 };
 
 // Applies the migrations not applied yet (see SqliteMigrations.h).

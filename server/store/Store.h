@@ -21,6 +21,7 @@
 #include "server/store/GrantStore.h"
 #include "server/store/LogStore.h"
 #include "server/store/EventStore.h"
+#include "server/store/PurchaseStore.h"
 #include "server/store/PushStore.h"
 #include "server/store/StreamStore.h"
 
@@ -44,6 +45,8 @@ public:
     virtual EventStore& events() = 0;
     // Push notification registrations and settings.
     virtual PushStore& push() = 0;
+    // In-app purchases the game reported.
+    virtual PurchaseStore& purchases() = 0;
 };
 
 // The SQLite store in `file` (created when missing), its migrations applied.

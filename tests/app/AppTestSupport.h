@@ -104,6 +104,8 @@ public:
         // No test talks to a game server it did not start.
         if (Tesra::Settings::current().serverUrl == Tesra::Settings().serverUrl)
             Tesra::Settings::current().serverUrl = kNoServer;
+        // No test sees an advertisement it did not ask for (app().HouseAds().SetMode()).
+        Tesra::Settings::current().adsMode = "never";
         driver = std::make_unique<engine::testing::Driver>(options);
         driver->setApp(&host);
         GameApp::Create();

@@ -11,6 +11,7 @@
 #include "tests/support/Artefacts.h"
 #include "ui/AccountResolver.h"
 #include "ui/ConfirmCancelPopup.h"
+#include "tutorial/TutorialMgr.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +28,24 @@ struct Sent {
     std::function<void(const AccountManager::ServerReply&)> done;
 };
 
+// The account's requests go to `sent`, for the test to answer.
+void holdRequests(Game& g, std::deque<Sent>& sent) {
+    AccountManager::ServerSetup server;
+    server.endpoint = "http://127.0.0.1:1";
+    server.deviceId = "this-device";
+    server.put = [&sent](const std::string& url, const Pellix::Document& body, auto done) {
+        sent.push_back({url, body, std::move(done)});
+    };
+    g.app().Account().SetServer(std::move(server));
+}
+
 TEST(ConflictPopup, ShowsBothCopiesAndAsksBeforeTheCopyThatIsBehindIsKept) {
     fs::path dir = freshDir("conflict");
     writeAccount(dir, 5, 5);  // level 6 here, 500 coins
     Game g(dir);
     g.waitFor("Title");
     std::deque<Sent> sent;
-    AccountManager::ServerSetup server;
-    server.endpoint = "http://127.0.0.1:1";
-    server.deviceId = "this-device";
-    server.put = [&](const std::string& url, const Pellix::Document& body, auto done) {
-        sent.push_back({url, body, std::move(done)});
-    };
-    g.app().Account().SetServer(std::move(server));
+    holdRequests(g, sent);
 
     const Pellix::Dict cloud(R"({"_aid":"AAAAAAAAAAAAAAAAAAAAAA","progression":{"level":9},"funds":{"gold":100,"brainpower":44},"_lut":1767225600})");
     AccountResolver* popup = AccountResolver::Create(g.d().world(), 7, "other-device", &cloud);
@@ -96,6 +102,44 @@ TEST(ConflictPopup, ShowsBothCopiesAndAsksBeforeTheCopyThatIsBehindIsKept) {
     EXPECT_FALSE(AccountResolver::Window());
     EXPECT_FALSE(g.d().exists("PopupsCanvas/AccountResolver"));
     EXPECT_TRUE(g.app().Account().IsResolved());
+}
+
+// A new player in the first level, the swipe step showing, takes a cloud copy
+// that is ahead: the step ends, the copy replaces this one and the game goes
+// back to the title (the board on screen was the old copy's).
+TEST(ConflictPopup, TakingTheCloudCopyMidLevelEndsTheTutorialStepAndGoesToTheTitle) {
+    fs::path dir = freshDir("conflict-tutorial");
+    Game g(dir);
+    g.load();
+    g.waitFor("Puzzle");
+    ::TutorialMgr& tutorial = g.app().TutorialMgr;
+    g.d().waitUntil("the first step", [&] {
+        return tutorial.Current() && tutorial.State() == ::TutorialMgr::Presentation::Shown;
+    });
+    const std::string step = tutorial.Current()->id;
+
+    std::deque<Sent> sent;
+    holdRequests(g, sent);
+    const std::string cloud = R"({"_aid":"CCCCCCCCCCCCCCCCCCCCCC","_pid":"PPPPPPPPPPPPPPPPPPPPPP","_dob":1767225600,)"
+                              R"("progression":{"level":9,"apex":9},"funds":{"gold":900,"brainpower":44},"_lut":1767225600})";
+    const Pellix::Dict cloudDoc(cloud);
+    ASSERT_NE(AccountResolver::Create(g.d().world(), 1, "other-device", &cloudDoc), nullptr);
+    g.d().seconds(0.5);
+    g.d().click(std::string(kPanel) + "Cloud/KeepButton");  // ahead in both: no question
+    // The step goes before the server has answered (it waits for a swipe
+    // that would never come otherwise).
+    g.d().waitUntil("the step " + step + " to end", [&] { return tutorial.Current() == nullptr; }, 20);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].body.get("choice").asInt(), 1);
+    AccountManager::ServerReply reply;
+    reply.failed = false;
+    reply.body = cloud;
+    sent[0].done(reply);
+    g.waitFor("Title");
+    EXPECT_FALSE(AccountResolver::Window());
+    EXPECT_EQ(g.app().Account().AccountID(), "CCCCCCCCCCCCCCCCCCCCCC");
+    EXPECT_EQ(g.app().Account().GetValue<int>("progression.level", 0), 9);
+    EXPECT_FALSE(tutorial.Busy());
 }
 
 } // namespace

@@ -25,7 +25,7 @@ json record(const std::string& msg) {
     return {{"msg", msg}, {"method", "event"}, {"app", "client"}, {"meta", {{"@device_id", kDevice}, {"@ts", 1}}}};
 }
 
-TEST(LogUpload, StoresEachChunkWithItsDeviceBeforeAnsweringAndKeepsThemThroughRefusals) {
+TEST(LogUpload, StoresEachChunkOnceWithItsDeviceBeforeAnsweringAndKeepsThemThroughRefusals) {
     engine::testing::TestServer srv;
     srv.start();
     const std::string first = json::array({record("SessionStart"), nullptr, record("ü ☃")}).dump();
@@ -34,6 +34,12 @@ TEST(LogUpload, StoresEachChunkWithItsDeviceBeforeAnsweringAndKeepsThemThroughRe
     EXPECT_EQ(r.json()["result"], "OK");
     EXPECT_EQ(srv.post("/log", "[{\"meta\":").status, 400);
     ASSERT_EQ(srv.post("/log", json::array({record("Quit")}).dump()).status, 200);
+    // The first chunk again, as a device sends it when the answer was lost:
+    // answered so that the device lets go of it, stored once.
+    auto again = srv.post("/log", first);
+    ASSERT_EQ(again.status, 200) << again.body;
+    EXPECT_EQ(again.json()["duplicate"], true);
+    EXPECT_EQ(again.json()["stored"], 0);
 
     auto store = openSqliteStore(srv.dbFile());
     const auto chunks = store->logs().chunksOf(kDevice);

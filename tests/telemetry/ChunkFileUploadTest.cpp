@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -143,6 +144,41 @@ TEST_F(ChunkFileUpload, PostsTheWholeFileAsOneArrayThenDeletesIt)
     EXPECT_EQ(body[0]["msg"].get<std::string>(), std::string(2048 - 9, 'x') + "é");
     EXPECT_EQ(body[1]["n"], 1);
     framesUntil("the name is released", [&] { return events.TransfersIdle() && !events.SendQueue().IsClaimed(chunkPath(T0 - 10)); });
+}
+
+// A file too big for one request goes in several, each under the limit, in
+// order; a record over the limit on its own is dropped, not retried for ever,
+// and the file's other records all arrive once.
+TEST_F(ChunkFileUpload, AFileOverTheBodyLimitGoesInPartsAndARecordTooBigAloneIsDropped)
+{
+    ScriptedHttpServer server;
+    constexpr std::size_t kLimit = 64;
+    std::string text;
+    for (int n = 0; n < 12; ++n) {
+        text += "{\"n\":" + std::to_string(n) + "}\n";
+        if (n == 5)
+            text += "{\"n\":99,\"big\":\"" + std::string(kLimit, 'x') + "\"}\n";
+    }
+    telemetry_test::touch(chunkPath(T0 - 10), text);
+    start(server.url("/log"));
+    events.Sender().SetPayloadLimit(kLimit);
+    std::vector<std::string> warnings;
+    auto previous = Pellix::Log::setHook([&](Pellix::Log::Level, std::string_view m) { warnings.emplace_back(m); });
+    framesUntil("the file is uploaded and deleted", [&] { return !fs::exists(chunkPath(T0 - 10)); });
+    Pellix::Log::setHook(previous);
+
+    const auto seen = server.requests();
+    ASSERT_GT(seen.size(), 1u);
+    std::vector<int> order;
+    for (const auto& rq : seen) {
+        EXPECT_LE(rq.body.size(), kLimit);
+        for (const auto& rec : nlohmann::json::parse(rq.body))
+            order.push_back(rec.at("n").get<int>());
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    ASSERT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const std::string& w) { return w.find("1 record(s)") != std::string::npos; }),
+              1);
 }
 
 // Every other request fails: each failed file comes back 30 seconds later,
