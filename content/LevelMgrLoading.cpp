@@ -6,6 +6,7 @@
 #include "content/LevelMgr.h"
 #include "content/WordListMgr.h"
 #include "core/Log.h"
+#include "engine/jobs/JobPool.h"
 #include "engine/net/WebClient.h"
 #include "engine/net/WebRequest.h"
 #include "engine/storage/Storage.h"
@@ -45,7 +46,15 @@ engine::Task LevelMgr::LoadPlaylist(std::string playlistKey, std::string fileBas
                                     std::optional<std::string> overlayKey) {
     std::string text;
     co_await fetchPackaged(fileBasename, text);
-    LoadPlaylistText(playlistKey, fileBasename, text, allowOverlay, std::move(overlayKey));
+    // Parsing and checking a whole playlist takes longer than a frame: it runs
+    // on a background job, and the levels join the playlist on the main thread.
+    // (The job is a named local: GCC 12 frees temporaries of a co_await
+    // expression twice.)
+    auto parse = engine::JobPool::shared().run([text = std::move(text), fileBasename] {
+        return ParsePlaylistFile(text, fileBasename);
+    });
+    auto parsed = co_await parse;
+    ExtractLevels(playlistKey, parsed->value, allowOverlay, std::move(overlayKey));
 }
 
 engine::Task WordListMgr::InitializeAsync() {
