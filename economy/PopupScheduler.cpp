@@ -37,11 +37,13 @@ PopupScheduler::~PopupScheduler() {
         _levels->OnTitleScreenLoaded.off(Pellix::EventBus<bool>::Cb(this, &PopupScheduler::OnTitleScreenLoaded));
         _levels->OnPuzzleLoaded.off(Pellix::EventBus<int>::Cb(this, &PopupScheduler::OnPuzzleLoaded));
     }
+    if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &PopupScheduler::onUpdate));
 }
 
-void PopupScheduler::Initialize(LevelMgr& levels) {
+void PopupScheduler::Initialize(LevelMgr& levels, Pellix::EventBus<std::string>* updateEvent) {
     if (_levels) return;
     _levels = &levels;
+    if ((_updateEvent = updateEvent)) updateEvent->on(Pellix::EventBus<std::string>::Cb(this, &PopupScheduler::onUpdate));
     levels.OnTitleScreenLoaded.on(Pellix::EventBus<bool>::Cb(this, &PopupScheduler::OnTitleScreenLoaded));
     levels.OnPuzzleLoaded.on(Pellix::EventBus<int>::Cb(this, &PopupScheduler::OnPuzzleLoaded));
     if (Pellix::AccountManager* acc = EconomyServices::Account())
@@ -127,7 +129,21 @@ PopupWindow* PopupScheduler::ShowRateGamePopup() { return open(RATE_TEMPLATE); }
 PopupWindow* PopupScheduler::ShowAdSalePopup() { return open(AD_SALE_TEMPLATE); }
 PopupWindow* PopupScheduler::ShowRewardedVideoPopup() { return open(REWARDED_VIDEO_TEMPLATE); }
 
+// The title screen's buttons tell the tutorial that they show as the screen
+// comes in (some wake up only then, after us): the offers wait a frame, and
+// for the tutorial to hear them, so a step due there comes first.
 void PopupScheduler::OnTitleScreenLoaded(const bool&) {
+    if (_updateEvent) _titleOfferInFrames = 2;
+    else offerAtTitleScreen();
+}
+
+void PopupScheduler::onUpdate(const std::string&) {
+    if (_titleOfferInFrames == 0 || --_titleOfferInFrames > 0) return;
+    if (afterTutorial) afterTutorial([this] { offerAtTitleScreen(); });
+    else offerAtTitleScreen();
+}
+
+void PopupScheduler::offerAtTitleScreen() {
     const int level = campaignLevel ? campaignLevel() : 0;
     if (!ShowBuySubscriptionPopup(true, level, false)) ShowSalesPopup(true);
 }

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include "account/ContactSupport.h"
 #include "app/Settings.h"
 #include "core/LocalStorage.h"
 #include "economy/OfferPopups.h"
@@ -133,6 +134,26 @@ TEST(Offers, NothingIsOfferedOverATutorialStep) {
     Tesra::Settings::current().offers = false;
 }
 
+// A returning player whose title screen both offers the membership (the
+// fourth load) and shows the daily button's step for the first time: the
+// step shows, the offer waits for another title screen.
+TEST(Offers, TheTitleScreensOfferGivesWayToATutorialStepDueThere) {
+    const auto data = apptest::freshDir("offer-title-tutorial");
+    writePlayer(data, 14, 40, R"(,"tutorial":{"swipe":true,"bonus_word":true,"shuffle":true})");
+    apptest::Game g(data);  // with the packaged tutorial
+    Tesra::Settings::current().offers = true;
+    Pellix::LocalStorage::SavePreferenceString("subscriptionPopupCounter", "3");
+    g.load();
+    g.waitFor("Title");
+    g.d().waitUntil("the daily button's step", [&] { return g.app().TutorialMgr.Busy(); });
+    g.d().seconds(1);
+    ASSERT_NE(g.app().TutorialMgr.Current(), nullptr);
+    EXPECT_EQ(g.app().TutorialMgr.Current()->id, "daily_button");
+    EXPECT_FALSE(g.d().exists(MEMBERSHIP));
+    EXPECT_EQ(PopupManager::Find(g.d().world())->PopupCount, 0);
+    Tesra::Settings::current().offers = false;
+}
+
 TEST(Offers, RatingFourOpensTheStorePageAndThreeAsksForFeedbackBothPayFifty) {
     for (int rating : {4, 3}) {
         SCOPED_TRACE(rating);
@@ -157,7 +178,29 @@ TEST(Offers, RatingFourOpensTheStorePageAndThreeAsksForFeedbackBothPayFifty) {
             EXPECT_EQ(opened[0], "https://tesra.example/app/details?id=tesra%20desktop%26x") << "the id is percent-encoded";
         } else {
             EXPECT_TRUE(opened.empty());
-            EXPECT_TRUE(g.d().exists("PopupsCanvas/ConfirmCancelPopup"));
+            ASSERT_TRUE(g.d().exists("PopupsCanvas/ConfirmCancelPopup"));
+            EXPECT_EQ(g.d().text("PopupsCanvas/ConfirmCancelPopup/Panel/Ribbon/Title"), "Thanks");
+            // "OK" writes to support: the player's mail client on a message
+            // whose every field is percent-encoded.
+            std::vector<std::string> mailed;
+            ContactSupport::Install({&g.account(), 53, "help desk@tesra.example",
+                                     [&](const std::string& url) {
+                                         mailed.push_back(url);
+                                         return true;
+                                     },
+                                     {}});
+            g.account().SetValue("_lid", "x&cc=evil@example.com\r\nBcc: y", nullptr);
+            g.d().click("PopupsCanvas/ConfirmCancelPopup/Panel/Buttons/ConfirmButton");
+            g.d().seconds(1);
+            ASSERT_EQ(mailed.size(), 1u);
+            const std::string& url = mailed[0];
+            EXPECT_EQ(url.rfind("mailto:help%20desk@tesra.example?subject=", 0), 0u) << url;
+            for (char c : std::string("\r\n <>\"")) EXPECT_EQ(url.find(c), std::string::npos) << int(c);
+            EXPECT_EQ(url.find("&cc="), std::string::npos) << url;
+            EXPECT_NE(url.find("subject=Tesra%20feedback%20%28" + *g.account().AccountID()), std::string::npos) << url;
+            EXPECT_TRUE(opened.empty()) << "the store page stays shut";
+            EXPECT_FALSE(g.d().exists("PopupsCanvas/ConfirmCancelPopup"));
+            ContactSupport::Uninstall();
         }
     }
 }
