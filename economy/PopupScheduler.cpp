@@ -133,14 +133,27 @@ PopupWindow* PopupScheduler::ShowRewardedVideoPopup() { return open(REWARDED_VID
 // comes in (some wake up only then, after us): the offers wait a frame, and
 // for the tutorial to hear them, so a step due there comes first.
 void PopupScheduler::OnTitleScreenLoaded(const bool&) {
+    _screenShown = true;
     if (_updateEvent) _titleOfferInFrames = 2;
     else offerAtTitleScreen();
 }
 
 void PopupScheduler::onUpdate(const std::string&) {
-    if (_titleOfferInFrames == 0 || --_titleOfferInFrames > 0) return;
-    if (afterTutorial) afterTutorial([this] { offerAtTitleScreen(); });
-    else offerAtTitleScreen();
+    runWhenDue(_titleOfferInFrames, &PopupScheduler::offerAtTitleScreen);
+    runWhenDue(_resumeOfferInFrames, &PopupScheduler::offerOnResume);
+    // The banner waits while a popup is open and comes back after the last.
+    PopupManager* pm = world ? PopupManager::Find(*world) : nullptr;
+    const bool open = pm && pm->PopupCount > 0;
+    if (open != _popupsOpen) {
+        _popupsOpen = open;
+        UpdateBannerAdEligibility();
+    }
+}
+
+void PopupScheduler::runWhenDue(int& frames, void (PopupScheduler::*offer)()) {
+    if (frames == 0 || --frames > 0) return;
+    if (afterTutorial) afterTutorial([this, offer] { (this->*offer)(); });
+    else (this->*offer)();
 }
 
 void PopupScheduler::offerAtTitleScreen() {
@@ -148,9 +161,20 @@ void PopupScheduler::offerAtTitleScreen() {
     if (!ShowBuySubscriptionPopup(true, level, false)) ShowSalesPopup(true);
 }
 
-void PopupScheduler::OnPuzzleLoaded(const int& levelNum) { ShowBuySubscriptionPopup(false, levelNum, false); }
+void PopupScheduler::OnPuzzleLoaded(const int& levelNum) {
+    _screenShown = true;
+    ShowBuySubscriptionPopup(false, levelNum, false);
+}
 
+// While the game is still starting, the first screen makes the offers; after
+// that a resume's offer waits like the title screen's.
 void PopupScheduler::OnAppResumed() {
+    if (!_screenShown) return;
+    if (_updateEvent) _resumeOfferInFrames = 2;
+    else offerOnResume();
+}
+
+void PopupScheduler::offerOnResume() {
     if (!CanOffer()) return;
     if (purchaseOutstanding && purchaseOutstanding()) return;
     if (ads && ads->AttemptToShowInterstitialAd(true)) return;

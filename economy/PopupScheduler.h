@@ -86,8 +86,15 @@ private:
     void onUpdate(const std::string&);
     // The title screen's offers: the membership, else the running sale.
     void offerAtTitleScreen();
+    // On resume: an interstitial, else the running sale.
+    void offerOnResume();
+    // Counts down a waiting offer; runs it, once the tutorial has heard
+    // the moments so far, when its frames are over.
+    void runWhenDue(int& frames, void (PopupScheduler::*offer)());
     LevelMgr* _levels = nullptr;
     Pellix::EventBus<std::string>* _updateEvent = nullptr;
-    int _titleOfferInFrames = 0;  // 0: none waiting
+    bool _screenShown = false;  // a title screen or puzzle has come in
+    bool _popupsOpen = false;   // as of the last frame
+    int _titleOfferInFrames = 0, _resumeOfferInFrames = 0;  // 0: none waiting
     std::vector<Pellix::AccountWatcher> _watchers;
 };

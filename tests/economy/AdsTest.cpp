@@ -291,6 +291,22 @@ TEST(Ads, TheBannerCoversNoButtonOfThePuzzleScreenAtAnyWindowSize) {
     }
 }
 
+TEST(Ads, TheBannerWaitsUnderAPopupAndComesBackAfterIt) {
+    const auto data = apptest::freshDir("ads-banner-popup");
+    writePlayer(data, 16, 40);
+    AdsGame g(data);
+    Tesra::Settings::current().offers = true;  // the banner's eligibility
+    g.start();
+    g.d().waitUntil("the banner", [&] { return g.house().BannerVisible(); });
+    PopupManager::Find(g.d().world())->ShowStorePopup();
+    g.d().frame(2);
+    EXPECT_FALSE(g.house().BannerVisible()) << "no banner over a popup";
+    PopupManager::Find(g.d().world())->TopmostPopup()->actuallyClosePopup();
+    g.d().frame(3);
+    EXPECT_TRUE(g.house().BannerVisible()) << "back once the popup is gone";
+    Tesra::Settings::current().offers = false;
+}
+
 TEST(Ads, ANewAccountGivesTheServiceItsIdAndDropsWhatTheOldOneHad) {
     const auto data = apptest::freshDir("ads-reset");
     writePlayer(data, 16, 40);

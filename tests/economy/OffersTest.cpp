@@ -134,24 +134,46 @@ TEST(Offers, NothingIsOfferedOverATutorialStep) {
     Tesra::Settings::current().offers = false;
 }
 
-// A returning player whose title screen both offers the membership (the
-// fourth load) and shows the daily button's step for the first time: the
-// step shows, the offer waits for another title screen.
+// A returning player whose first title screen shows the daily button's step
+// for the first time, and would be offered something there: the membership
+// (the fourth title screen), or the running sale on a resume that came while
+// the game was starting. The step shows; the offer waits for another time.
 TEST(Offers, TheTitleScreensOfferGivesWayToATutorialStepDueThere) {
-    const auto data = apptest::freshDir("offer-title-tutorial");
-    writePlayer(data, 14, 40, R"(,"tutorial":{"swipe":true,"bonus_word":true,"shuffle":true})");
-    apptest::Game g(data);  // with the packaged tutorial
-    Tesra::Settings::current().offers = true;
-    Pellix::LocalStorage::SavePreferenceString("subscriptionPopupCounter", "3");
-    g.load();
-    g.waitFor("Title");
-    g.d().waitUntil("the daily button's step", [&] { return g.app().TutorialMgr.Busy(); });
-    g.d().seconds(1);
-    ASSERT_NE(g.app().TutorialMgr.Current(), nullptr);
-    EXPECT_EQ(g.app().TutorialMgr.Current()->id, "daily_button");
-    EXPECT_FALSE(g.d().exists(MEMBERSHIP));
-    EXPECT_EQ(PopupManager::Find(g.d().world())->PopupCount, 0);
-    Tesra::Settings::current().offers = false;
+    constexpr double kNow = 1767268800;
+    struct Case {
+        const char* name;
+        bool runningSale;
+    } cases[] = {{"membership at the fourth title screen", false}, {"running sale, resumed while starting", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto data = apptest::freshDir("offer-title-tutorial");
+        std::string extra = R"(,"tutorial":{"swipe":true,"bonus_word":true,"shuffle":true})";
+        if (c.runningSale) extra += R"(,"sales":{"saleStart":{"tesra_sale_03":)" + std::to_string(kNow - 100) + "}}";
+        writePlayer(data, 14, 40, extra);
+        apptest::Game g(data);  // with the packaged tutorial
+        g.d().clock().setWallClock(kNow);
+        Tesra::Settings::current().offers = true;
+        if (!c.runningSale) Pellix::LocalStorage::SavePreferenceString("subscriptionPopupCounter", "3");
+        if (c.runningSale) {
+            g.d().frame(2);
+            SDL_Event e{};
+            e.type = SDL_APP_WILLENTERBACKGROUND;
+            g.d().engine().handleEvent(e);
+            e.type = SDL_APP_DIDENTERFOREGROUND;
+            g.d().engine().handleEvent(e);
+            g.d().frame(3);
+        }
+        g.load();
+        g.waitFor("Title");
+        g.d().waitUntil("the daily button's step", [&] { return g.app().TutorialMgr.Busy(); });
+        g.d().seconds(1);
+        ASSERT_NE(g.app().TutorialMgr.Current(), nullptr);
+        EXPECT_EQ(g.app().TutorialMgr.Current()->id, "daily_button");
+        EXPECT_FALSE(g.d().exists(MEMBERSHIP));
+        EXPECT_FALSE(g.d().exists(SALE));
+        EXPECT_EQ(PopupManager::Find(g.d().world())->PopupCount, 0);
+        Tesra::Settings::current().offers = false;
+    }
 }
 
 TEST(Offers, RatingFourOpensTheStorePageAndThreeAsksForFeedbackBothPayFifty) {
