@@ -83,7 +83,6 @@ public:
     SqliteDb& operator=(const SqliteDb&) = delete;
 
     Engine engine() const override { return Engine::Sqlite; }
-    std::string describe() const override { return _file.string(); }
 
     const std::filesystem::path& file() const { return _file; }
 
