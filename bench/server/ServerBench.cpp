@@ -72,6 +72,51 @@ void BM_Syncdoc200Clients(benchmark::State& state) {
 }
 BENCHMARK(BM_Syncdoc200Clients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same 200 clients at the rate the server is sized for, 5,000 syncs a
+// second in all (each client every 40 ms): the latency a device sees when
+// the server is not driven past that rate. Each request's time counts from
+// when it was due, so a late start counts against the server.
+void BM_Syncdoc200ClientsAt5000PerSecond(benchmark::State& state) {
+    constexpr int kClients = 200;
+    constexpr auto kRun = std::chrono::seconds(5);
+    constexpr auto kEvery = std::chrono::microseconds(1'000'000 * kClients / 5000);
+    for (auto _ : state) {
+        ServerProcess srv;
+        std::vector<std::vector<double>> lat(kClients);
+        std::atomic<long> ok{0}, failed{0};
+        std::vector<std::thread> threads;
+        const auto begin = Clock::now() + std::chrono::milliseconds(500);  // every client connected
+        const auto end = begin + kRun;
+        for (int c = 0; c < kClients; ++c) {
+            threads.emplace_back([&, c] {
+                std::mt19937_64 rng(static_cast<uint64_t>(c) + 1);
+                const std::string account = guid(rng), device = guid(rng);
+                const std::string target = "/api/clientdata/syncdoc?accountid=" + account + "&deviceid=" + device;
+                HttpConn conn(srv.port);
+                conn.request(http::verb::put, "/api/clientdata/resolve?accountid=" + account + "&deviceid=" + device, "{}");
+                // Spread over the first interval so that the clients do not all send at once.
+                auto due = begin + kEvery * c / kClients;
+                for (int i = 0; due < end; ++i, due += kEvery) {
+                    std::this_thread::sleep_until(due);
+                    const int status = conn.request(http::verb::put, target, syncBody(i));
+                    lat[static_cast<size_t>(c)].push_back(std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+                    (status == 200 ? ok : failed)++;
+                }
+            });
+        }
+        for (auto& t : threads) t.join();
+        const double secs = std::chrono::duration<double>(kRun).count();
+        std::vector<double> all;
+        for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
+        state.counters["req_per_s"] = static_cast<double>(ok + failed) / secs;
+        state.counters["ok"] = static_cast<double>(ok.load());
+        state.counters["failed"] = static_cast<double>(failed.load());
+        state.counters["p50_ms"] = percentile(all, 0.50);
+        state.counters["p99_ms"] = percentile(all, 0.99);
+    }
+}
+BENCHMARK(BM_Syncdoc200ClientsAt5000PerSecond)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_StreamSessions2000(benchmark::State& state) {
     constexpr int kSessions = 2000;
     for (auto _ : state) {
