@@ -266,7 +266,11 @@ SqliteDb::Write::~Write() {
     // Best effort: a failed rollback leaves the unit's changes to the
     // batch's ROLLBACK when its COMMIT fails too.
     sqlite3_exec(_db._writer->handle(), "ROLLBACK TO unit; RELEASE unit", nullptr, nullptr, nullptr);
-    _db.commitBatchIfLast();
+    // What the unit read may be another unit's change of the open batch: the
+    // caller answers from it only once that batch has reached the file.
+    if (!_db.commitBatchIfLast()) {
+        _db._batchDone.wait(_lock, [this] { return _db._finished >= _batch; });
+    }
 }
 
 void SqliteDb::Write::execScript(const char* sql) { _db._writer->exec(sql); }
@@ -274,6 +278,8 @@ void SqliteDb::Write::execScript(const char* sql) { _db._writer->exec(sql); }
 int64_t SqliteDb::Write::lastInsertId() const { return sqlite3_last_insert_rowid(_db._writer->handle()); }
 
 int SqliteDb::Write::changes() const { return sqlite3_changes(_db._writer->handle()); }
+
+int SqliteDb::writersWaiting() const { return _waiting.load(); }
 
 void SqliteDb::Write::commit() {
     runCached(*_db._writer, "RELEASE unit");  // throws: the destructor rolls the unit back
