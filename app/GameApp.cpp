@@ -31,6 +31,7 @@
 #include "puzzle/BoardMgr.h"
 #include "platform/SocialServices.h"
 #include "platform/TesraIdSheet.h"
+#include "platform/TesraIdSignInAgain.h"
 #include "platform/UpdateController.h"
 #include "puzzle/PuzzleServices.h"
 #include "ui/AccountResolver.h"
@@ -232,6 +233,11 @@ void GameApp::InstallSocial() {
         if (auto* popups = PopupManager())
             if (auto* toasts = popups->GetToastMgr()) toasts->ShowToast(body, title);
     };
+    social.acceptInviteCode = [this](const std::string& code, std::function<void(bool, const std::string&)> done) {
+        const std::string account = Account().AccountID().value_or("");
+        if (account.empty()) return done(false, "Your game is not known to the server yet. Try again later.");
+        Tesra::ServerTransport::AcceptInviteCode(gameObject().tasks(), ServerHostname(), account, code, std::move(done));
+    };
     SocialServices::Install(std::move(social));
 
     UpdateController::Services update;
@@ -272,6 +278,12 @@ void GameApp::InstallEvents() {
             const engine::Vec2 c = r.localToWorld(r.rect().center());
             coins->SpawnCoins(count, ::FlyingGold::Vec3{c.x, c.y, 0});
         }
+    };
+    events.fetchName = [this](const std::string& fbid, std::function<void(const std::string*)> done) {
+        _fb->FetchName(fbid, std::move(done));
+    };
+    events.fetchPic = [this](const std::string& fbid, std::function<void(const std::string*)> done) {
+        _fb->FetchPic(fbid, std::move(done));
     };
     EventsServices::Install(std::move(events));
 }
@@ -394,7 +406,8 @@ void GameApp::InitAccount() {
     server.advertisingId = Pellix::PlatformUtils::getAdvertisingID();
     // The Tesra ID's session goes with every account request: the server
     // opens an account linked to an ID only to that ID's sessions.
-    _tesraId->SetServer(ServerHostname(), Tesra::ServerTransport::TesraIdPost(gameObject().tasks()));
+    _tesraId->SetServer(ServerHostname(), Tesra::ServerTransport::TesraIdPost(gameObject().tasks()),
+                        Tesra::ServerTransport::TesraIdGet(gameObject().tasks()));
     _tesraId->sheet = [this](std::function<void(std::optional<Tesra::Sdk::TesraIdClient::Credentials>)> answer) {
         TesraIdSheet::Open(world(), std::move(answer));
     };
@@ -405,7 +418,20 @@ void GameApp::InitAccount() {
         if (TesraIdSheet* sheet = TesraIdSheet::Current()) sheet->Done();
     };
     ::PellixFB::SetInstance(_fb.get());
-    server.put = Tesra::ServerTransport::Put(gameObject().tasks(), [this] { return _tesraId->Bearer(); });
+    // A refused sign-in (401) of an account linked to a Tesra ID: the kept
+    // sign-in is lost or has ended. The player is asked to sign in again, once.
+    auto put = Tesra::ServerTransport::Put(gameObject().tasks(), [this] { return _tesraId->Bearer(); });
+    auto askedToSignIn = std::make_shared<bool>(false);
+    server.put = [this, put, askedToSignIn](const std::string& url, const Pellix::Document& body,
+                                            std::function<void(const Pellix::AccountManager::ServerReply&)> done) {
+        put(url, body, [this, askedToSignIn, done = std::move(done)](const Pellix::AccountManager::ServerReply& r) {
+            done(r);
+            if (r.status == 401 && !*askedToSignIn && Account().HasLinkID()) {
+                *askedToSignIn = true;
+                TesraIdSignInAgain::Ask();
+            }
+        });
+    };
     server.openExtDataFeed = [this](const std::string& accountId) {
         OpenExtDataFeed(accountId, Pellix::FeedDef::UpdateCallback(this, &kExtDataFeedTag, [this](const Pellix::FeedUpdateEvent& e) {
             Account()._onExternalData(e.path, e.uid, e.intent, &e.data.doc());

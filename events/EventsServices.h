@@ -38,6 +38,11 @@ struct EventsServices {
     std::function<void(int amount, const std::string& context, bool doubleIfSubscribed)> awardGold;
     std::function<void()> syncWithServer;
     std::function<void(int count)> spawnCoins;
+    // The social network's name and picture name of another player (a
+    // leaderboard row's "fbid"): `done` once, with nothing when there is
+    // none. What arrives is untrusted. Either may be null (no network).
+    using ProfileFetch = std::function<void(const std::string& fbid, std::function<void(const std::string*)> done)>;
+    ProfileFetch fetchName, fetchPic;
 
     static void Install(EventsServices services);
     static void Uninstall();

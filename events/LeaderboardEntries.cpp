@@ -1,6 +1,7 @@
 #include "events/LeaderboardEntries.h"
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <utility>
 
@@ -52,6 +53,21 @@ void showAvatar(GameObject& row, int imgId) {
         else if (n == "Edit") c->setActive(imgId < 0);
         else c->setActive(imgId >= 0 && n == std::to_string(imgId));
     }
+}
+
+// A social-network picture on the row, in the place of its avatar.
+void showProfilePicture(GameObject& row, const std::function<void(engine::Image&)>& put) {
+    GameObject* pic = row.find("ImagePanel/FacebookPic");
+    auto* img = pic ? pic->getComponent<engine::Image>() : nullptr;
+    if (!img) return;
+    put(*img);
+    showAvatar(row, -2);
+    setActive(row, "ImagePanel/Edit", false);
+    pic->setActive(true);
+}
+
+void showProfileAvatar(GameObject& row, const std::string& art) {
+    showProfilePicture(row, [&art](engine::Image& img) { img.setSpritePath(art); });
 }
 
 } // namespace
@@ -128,21 +144,38 @@ void LeaderboardEntries::UpdateEntry(GameObject& row, const LeaderboardEntry& en
     LoadProfileData(entry, row, imgId);
 }
 
+
 void LeaderboardEntries::LoadProfileData(const LeaderboardEntry& entry, GameObject& row, int) {
-    // Social-network names and pictures come only from the cache here: the
-    // cache holds what was fetched and checked before.
+    // A linked player's name and picture: from the cache, else asked of the
+    // social network once and cached (the cache checks what arrives) before
+    // it is shown. The row may be gone by the time an answer comes.
     if (entry.Fbid.empty()) return;
     const bool mine = !_myPid.empty() && entry.Pid == _myPid;
     if (mine && !EventsServices::Account().HasLinkID()) return;
-    if (auto name = ProfileCache::Name(entry.Fbid); name && !name->empty()) setText(row, "NamePanel/Text", *name);
-    if (auto picture = ProfileCache::Picture(entry.Fbid)) {
-        GameObject* pic = row.find("ImagePanel/FacebookPic");
-        auto* img = pic ? pic->getComponent<engine::Image>() : nullptr;
-        if (!img) return;
-        img->setSprite(engine::Sprite::fromEncoded(picture->encodePng(), "pic-" + entry.Fbid));
-        showAvatar(row, -2);
-        setActive(row, "ImagePanel/Edit", false);
-        pic->setActive(true);
+    const std::string fbid = entry.Fbid;
+    const engine::Ref<GameObject> kept(&row);
+    const EventsServices& services = EventsServices::Get();
+    if (auto name = ProfileCache::Name(fbid); name && !name->empty()) {
+        setText(row, "NamePanel/Text", *name);
+    } else if (services.fetchName) {
+        services.fetchName(fbid, [kept, fbid](const std::string* untrusted) {
+            if (!untrusted || !ProfileCache::StoreName(fbid, *untrusted)) return;
+            auto safe = ProfileCache::Name(fbid);
+            if (GameObject* r = kept.get(); r && safe && !safe->empty()) setText(*r, "NamePanel/Text", *safe);
+        });
+    }
+    if (auto picture = ProfileCache::Picture(fbid)) {
+        showProfilePicture(row, [&](engine::Image& img) {
+            img.setSprite(engine::Sprite::fromEncoded(picture->encodePng(), "pic-" + fbid));
+        });
+    } else if (auto art = ProfileCache::AvatarArt(fbid)) {
+        showProfileAvatar(row, *art);
+    } else if (services.fetchPic) {
+        services.fetchPic(fbid, [kept, fbid](const std::string* untrusted) {
+            if (!untrusted || !ProfileCache::StoreAvatar(fbid, *untrusted)) return;
+            auto checked = ProfileCache::AvatarArt(fbid);
+            if (GameObject* r = kept.get(); r && checked) showProfileAvatar(*r, *checked);
+        });
     }
 }
 

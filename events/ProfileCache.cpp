@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "core/AvatarSet.h"
 #include "core/LocalStorage.h"
 #include "core/Log.h"
 #include "core/Utf8.h"
@@ -21,6 +22,24 @@ char32_t decodeAt(std::string_view s, size_t i, size_t len) {
 bool isControl(char32_t cp) {
     return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 || (cp >= 0x202A && cp <= 0x202E) ||
            (cp >= 0x2066 && cp <= 0x2069);
+}
+
+std::optional<std::string> avatarArtIn(const std::string& file) {
+    auto name = Pellix::LocalStorage::GetFileData(file);
+    if (!name) return std::nullopt;
+    auto number = Pellix::AvatarSet::Number(*name);
+    if (!number) return std::nullopt;
+    return Pellix::AvatarSet::Art(*number);
+}
+
+bool save(const std::string& file, std::string_view data, const char* what) {
+    try {
+        Pellix::LocalStorage::SaveFileData(file, data);
+        return true;
+    } catch (const std::exception& e) {
+        Pellix::Log::Warning(std::string(what) + " not cached: " + e.what());
+        return false;
+    }
 }
 
 } // namespace
@@ -92,13 +111,25 @@ bool ProfileCache::StoreName(std::string_view fbid, std::string_view untrustedNa
         Pellix::Log::Warning("Profile name not cached: the player id is not usable as a file name");
         return false;
     }
-    try {
-        Pellix::LocalStorage::SaveFileData("name-" + std::string(fbid), SafeName(untrustedName));
-        return true;
-    } catch (const std::exception& e) {
-        Pellix::Log::Warning(std::string("Profile name not cached: ") + e.what());
+    return save("name-" + std::string(fbid), SafeName(untrustedName), "Profile name");
+}
+
+std::optional<std::string> ProfileCache::AvatarArt(std::string_view fbid) {
+    if (!ValidId(fbid)) return std::nullopt;
+    return avatarArtIn("avatar-" + std::string(fbid));
+}
+
+bool ProfileCache::StoreAvatar(std::string_view fbid, std::string_view untrustedPicture) {
+    if (!ValidId(fbid)) {
+        Pellix::Log::Warning("Profile picture not cached: the player id is not usable as a file name");
         return false;
     }
+    auto name = Pellix::AvatarSet::Canonical(untrustedPicture);
+    if (!name) {
+        Pellix::Log::Warning("Profile picture refused: it names no avatar of the game");
+        return false;
+    }
+    return save("avatar-" + std::string(fbid), *name, "Profile picture");
 }
 
 bool ProfileCache::StorePicture(std::string_view fbid, std::string_view untrustedBytes) {

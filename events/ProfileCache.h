@@ -12,6 +12,10 @@
 // "pic-" + id + ".png" in the data folder, only for ids of 1-64 characters of
 // A-Z a-z 0-9 - _ (anything else is refused before a file name is built), each
 // written atomically.
+//
+// A Tesra ID's picture is one of the game's avatars, so what arrives for it
+// is a picture name, not bytes: only a name of the avatar set is kept, in
+// "avatar-" + id, and read back as that avatar's artwork.
 
 #include <optional>
 #include <string>
@@ -35,6 +39,12 @@ public:
     // Validate and cache; false (with a log line naming why) when refused.
     static bool StoreName(std::string_view fbid, std::string_view untrustedName);
     static bool StorePicture(std::string_view fbid, std::string_view untrustedBytes);
+    // The artwork of the avatar cached for an id; nullopt when none.
+    static std::optional<std::string> AvatarArt(std::string_view fbid);
+    // Caches an untrusted picture name; false (logged) unless it names an
+    // avatar of the game and the id is usable.
+    static bool StoreAvatar(std::string_view fbid, std::string_view untrustedPicture);
+
     // The decoded picture when the bytes pass the limits above.
     static std::optional<engine::Bitmap> DecodePicture(std::string_view untrustedBytes);
 };

@@ -11,6 +11,7 @@
 #include "engine/scene/ui/Button.h"
 #include "engine/scene/ui/Text.h"
 #include "platform/SocialServices.h"
+#include "platform/TextField.h"
 
 namespace {
 
@@ -41,11 +42,41 @@ void InviteFriendsPopupWindow::awake() {
     _email.bind(emailButton.get(), [this] { SendEmail(); });
     _sms.bind(smsButton.get(), [this] { SendSMSMessage(); });
     _other.bind(otherButton.get(), [this] { SendOther(); });
+    _accept.bind(acceptButton.get(), [this] { AcceptCode(); });
+    if (TextField* f = codeField.get()) f->onSubmit = [this] { AcceptCode(); };
 }
 
 void InviteFriendsPopupWindow::start() {
     PopupWindow::start();
     if (engine::Text* t = _bodyText.get()) t->setText(replaceAll(t->text(), "SKU_NAME", productName()));
+    SocialServices* s = SocialServices::Get();
+    const std::string pid = s && s->tesraAccount ? s->tesraAccount->Account().PublicID().value_or("") : "";
+    if (engine::Text* t = codeText.get()) t->setText(pid.empty() ? std::string() : "Your invitation code: " + pid);
+}
+
+void InviteFriendsPopupWindow::ShowCodeStatus(const std::string& text) {
+    if (engine::Text* t = codeStatus.get()) t->setText(text);
+}
+
+void InviteFriendsPopupWindow::AcceptCode() {
+    TextField* field = codeField.get();
+    std::string code = field ? field->Value() : std::string();
+    // What a player pastes may carry the whole link or blanks around the code.
+    if (const auto slash = code.find_last_of('/'); slash != std::string::npos) code.erase(0, slash + 1);
+    const auto first = code.find_first_not_of(" \t"), last = code.find_last_not_of(" \t");
+    code = first == std::string::npos ? std::string() : code.substr(first, last - first + 1);
+    if (code.empty()) return ShowCodeStatus("Type your friend's invitation code first.");
+    SocialServices* s = SocialServices::Get();
+    if (!s || !s->acceptInviteCode) return ShowCodeStatus("Invitation codes cannot be accepted here.");
+    if (engine::Button* b = acceptButton.get()) b->setInteractable(false);
+    ShowCodeStatus("Sending the code...");
+    const engine::Ref<InviteFriendsPopupWindow> self(this);
+    s->acceptInviteCode(code, [self](bool, const std::string& message) {
+        InviteFriendsPopupWindow* w = self.get();
+        if (!w) return;
+        w->ShowCodeStatus(message);
+        if (engine::Button* b = w->acceptButton.get()) b->setInteractable(true);
+    });
 }
 
 std::string InviteFriendsPopupWindow::GetServerURL() const {

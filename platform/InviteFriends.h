@@ -6,6 +6,10 @@
 // through the URL opener, every value percent-encoded, never a shell. When
 // the friend opens the link and plays to level 14, the server grants both
 // players the referral reward (see server/PROTOCOL.md, friend invitations).
+//
+// The popup also shows the player's own invitation code (the end of the
+// link) and takes a friend's code typed in, for a friend who got the link
+// on another computer: the server accepts a code once.
 
 #include <string>
 
@@ -17,6 +21,7 @@
 namespace engine {
 class Text;
 }
+class TextField;
 
 class AddFriendsButton : public PopupButton {
 public:
@@ -32,6 +37,9 @@ public:
 
     engine::Ref<engine::Text> _bodyText;
     engine::Ref<engine::Button> emailButton, smsButton, otherButton;
+    engine::Ref<engine::Text> codeText, codeStatus;
+    engine::Ref<TextField> codeField;
+    engine::Ref<engine::Button> acceptButton;
     Pellix::EventBus<std::string> onBodyCreatedEvent;
 
     void SendEmail();
@@ -46,6 +54,8 @@ public:
     std::string InviteLink() const;
     std::string Body() const;
     void SendRewardExplanationToast();
+    // Sends the typed code to the server and shows its answer.
+    void AcceptCode();
     void DisableSMSButton();
     void DisableOtherButton();
 
@@ -64,5 +74,7 @@ private:
     void Open(const std::string& url);
     void HideButtons(const char* a, const char* b);
 
-    ButtonBinding _email, _sms, _other;
+    void ShowCodeStatus(const std::string& text);
+
+    ButtonBinding _email, _sms, _other, _accept;
 };

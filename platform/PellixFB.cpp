@@ -1,5 +1,6 @@
 #include "platform/PellixFB.h"
 
+#include "core/AvatarSet.h"
 #include "core/Log.h"
 #include "platform/sdk/TesraIdClient.h"
 
@@ -50,13 +51,34 @@ void PellixFB::FetchUserPic(const std::function<void(const std::string*)>& cb) c
     cb(&art);
 }
 
+namespace {
+
+// Calls of the social network's API need a signed-in player.
+bool signedInFor(const Tesra::Sdk::TesraIdClient& client, const char* what) {
+    if (client.IsSignedIn()) return true;
+    Pellix::Log::Warning(std::string("PellixFB: not logged in; no ") + what);
+    return false;
+}
+
+} // namespace
+
+void PellixFB::FetchName(const std::string& fbid, std::function<void(const std::string*)> cb) const {
+    if (!signedInFor(_client, "profile name")) return cb(nullptr);
+    _client.FetchProfile(fbid, [cb = std::move(cb)](const Tesra::Sdk::TesraIdClient::Profile* p) { cb(p ? &p->name : nullptr); });
+}
+
+void PellixFB::FetchPic(const std::string& fbid, std::function<void(const std::string*)> cb) const {
+    if (!signedInFor(_client, "profile picture")) return cb(nullptr);
+    _client.FetchProfile(fbid, [cb = std::move(cb)](const Tesra::Sdk::TesraIdClient::Profile* p) { cb(p ? &p->picture : nullptr); });
+}
+
 const std::vector<std::string>& PellixFB::AvatarNames() {
-    static const std::vector<std::string> names = {"avatar-1", "avatar-2", "avatar-3", "avatar-4", "avatar-5", "avatar-6"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (int n = 0; n < Pellix::AvatarSet::COUNT; ++n) all.push_back(Pellix::AvatarSet::Name(n));
+        return all;
+    }();
     return names;
 }
 
-std::string PellixFB::AvatarArt(const std::string& picture) {
-    for (const std::string& n : AvatarNames())
-        if (n == picture) return "art/avatars/" + n + ".svg";
-    return "art/avatars/" + AvatarNames().front() + ".svg";
-}
+std::string PellixFB::AvatarArt(const std::string& picture) { return Pellix::AvatarSet::Art(picture); }

@@ -8,6 +8,7 @@
 //   fb.Authenticate([](bool ok, const std::string& text) { ... });
 //   if (fb.IsLoggedIn()) account.UpdateAccountLinkID(fb.UserID(), pos);
 //   fb.FetchUserName([](const std::string* name) { ... });   // null: none
+//   fb.FetchName(otherUserId, [](const std::string* name) { ... });
 //
 // The connect button, the profile widgets and the settings popup use it.
 
@@ -52,6 +53,12 @@ public:
     void FetchUserName(const std::function<void(const std::string*)>& cb) const;
     // The profile picture's artwork (an avatar of the game), or null.
     void FetchUserPic(const std::function<void(const std::string*)>& cb) const;
+
+    // Another player's profile name, and picture name (one of the game's
+    // avatar set), by user id, as the server gives them: untrusted, for the
+    // caller to check. Null when logged out or when there is none.
+    void FetchName(const std::string& fbid, std::function<void(const std::string*)> cb) const;
+    void FetchPic(const std::string& fbid, std::function<void(const std::string*)> cb) const;
 
     // The game's avatar set: artwork for a picture name, or the first
     // avatar's for one the game does not have.

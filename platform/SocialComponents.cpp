@@ -68,6 +68,10 @@ void registerAll() {
         link<engine::Button>(p, ctx, o, n, "emailButton", true, [&w](engine::Button& x) { w.emailButton = &x; });
         link<engine::Button>(p, ctx, o, n, "smsButton", false, [&w](engine::Button& x) { w.smsButton = &x; });
         link<engine::Button>(p, ctx, o, n, "otherButton", false, [&w](engine::Button& x) { w.otherButton = &x; });
+        link<engine::Text>(p, ctx, o, n, "codeText", false, [&w](engine::Text& x) { w.codeText = &x; });
+        link<TextField>(p, ctx, o, n, "codeField", false, [&w](TextField& x) { w.codeField = &x; });
+        link<engine::Button>(p, ctx, o, n, "acceptButton", false, [&w](engine::Button& x) { w.acceptButton = &x; });
+        link<engine::Text>(p, ctx, o, n, "codeStatus", false, [&w](engine::Text& x) { w.codeStatus = &x; });
         link<engine::Button>(p, ctx, o, n, "closeButton", false, [&w](engine::Button& x) { w.closeButton = &x; });
     });
     ComponentRegistry::add("UpdatePopupWindow", [](GameObject& o, Props&, BuildContext&) { o.addComponent<UpdatePopupWindow>(); });

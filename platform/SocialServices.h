@@ -23,6 +23,9 @@ struct SocialServices {
     // Opens a URL with the desktop's handler; false when it could not.
     std::function<bool(const std::string& url)> openUrl{};
     std::function<void(const std::string& body, const std::string& title)> showToast{};
+    // Sends a friend's invitation code to the game server; `done(accepted,
+    // the text to show the player)`.
+    std::function<void(const std::string& code, std::function<void(bool, const std::string&)> done)> acceptInviteCode{};
 
     static void Install(SocialServices services);
     static void Uninstall();

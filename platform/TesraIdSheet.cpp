@@ -42,7 +42,7 @@ void TesraIdSheet::start() {
         f->password = true;
         f->onSubmit = [this] { Submit(false); };
     }
-    ShowProblem("");
+    ShowProblem(notice);
     StepAvatar(0);
 }
 

@@ -36,6 +36,8 @@ public:
     engine::Ref<engine::Button> createButton;
     engine::Ref<engine::Button> previousAvatarButton;
     engine::Ref<engine::Button> nextAvatarButton;
+    // Why the sheet is shown, when the game asks for the sign-in by itself.
+    std::string notice;
 
     // Makes the sheet on the popup canvas; nullptr without a popup layer.
     static TesraIdSheet* Open(engine::World& world, Answer answer);

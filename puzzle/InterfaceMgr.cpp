@@ -23,6 +23,7 @@
 #include "puzzle/Letter.h"
 #include "puzzle/PowerUpButton.h"
 #include "puzzle/PuzzleServices.h"
+#include "ui/PopupManager.h"
 #include "ui/TutorialMoments.h"
 #include "puzzle/model/WheelRules.h"
 
@@ -389,6 +390,9 @@ bool InterfaceMgr::AcceptsKeyboard() const {
     BoardMgr* b = Board();
     if (!b || !b->BoardID() || b->Completed()) return false;
     if (_inputStarted && !_keyboardInput) return false;  // a drag is in progress
+    // A popup over the board has the keyboard (the sign-in sheet's fields),
+    // as it has the pointer.
+    if (PopupManager* popups = PopupManager::Find(world()); popups && popups->TopmostPopup()) return false;
     CanvasFlow* flow = CanvasFlow::Find(world());
     return !flow || flow->PuzzleOnScreen();
 }

@@ -3,6 +3,10 @@
 // from; the game on that machine accepts it over the stream ("_fri"
 // "accept"), and the referral reward follows once the friend has played far
 // enough ("issueReferralAward").
+//
+// POST /api/friend/accept?accountid=ACCOUNT: the same acceptance from an
+// invitation code the friend typed in the game (the inviter's public id,
+// the end of the link), for a friend who opened the link elsewhere.
 
 #include "server/Ids.h"
 #include "server/LiveRoutes.h"
@@ -25,6 +29,24 @@ void registerFriendRoutes(Router& router, Services& services) {
         page.contentType = "text/html; charset=utf-8";
         return page;
     });
+
+    router.add("POST", "/api/friend/accept", [&services](const HttpRequest& request) {
+        const auto account = request.param("accountid");
+        if (!account || !isCompactGuid(*account)) throw BadRequest("field \"accountid\" must be an account id");
+        const nlohmann::json body = jsonObjectBody(request);
+        auto code = body.find("code");
+        if (code == body.end() || !code->is_string() || !isCompactGuid(code->get<std::string>()))
+            throw BadRequest("That is not an invitation code.");
+        using Result = store::StreamStore::InviteCode;
+        switch (services.store.stream().acceptInviteCode(std::string(*account), code->get<std::string>(), unixMillis())) {
+        case Result::Accepted: return HttpResponse::json({{"result", "OK"}});
+        case Result::AlreadyAccepted: throw BadRequest("You have already accepted an invitation.", 409);
+        case Result::OwnCode: throw BadRequest("That is your own invitation code.", 409);
+        case Result::UnknownCode: throw BadRequest("No player has that invitation code.", 404);
+        case Result::UnknownAccount: break;
+        }
+        throw BadRequest("no such account", 404);
+    }, 4 * 1024);
 }
 
 } // namespace tesra::server

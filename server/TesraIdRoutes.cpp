@@ -1,6 +1,7 @@
 // /api/tesraid/...: Tesra ID sign-in. register and login answer the ID's
 // link id, profile name and picture with a new session token; logout ends
-// the session; profile changes the picture. Bodies are small (4 KiB): a
+// the session; profile changes the picture (PUT) or shows another player's
+// name and picture (GET). Bodies are small (4 KiB): a
 // password of megabytes is refused from its length before anything is read
 // or hashed.
 
@@ -12,6 +13,7 @@
 #include "server/UnixTime.h"
 #include "server/store/Store.h"
 
+#include "core/AvatarSet.h"
 #include "core/TesraIdRules.h"
 
 namespace tesra::server {
@@ -21,14 +23,21 @@ namespace {
 using nlohmann::json;
 
 constexpr size_t kBodyLimit = 4 * 1024;
-constexpr const char* kDefaultPicture = "avatar-1";
 
+// The picture name to store: one of the game's avatar set, in its current
+// name (an older name a game still sends is stored as the avatar it means).
 std::string pictureOf(const json& body) {
     auto it = body.find("picture");
-    if (it == body.end() || it->is_null()) return kDefaultPicture;
-    if (!it->is_string() || !isSafeToken(it->get<std::string>(), 32))
-        throw BadRequest("field \"picture\" must be a picture name of the game's avatar set");
-    return it->get<std::string>();
+    if (it == body.end() || it->is_null()) return Pellix::AvatarSet::Name(0);
+    auto name = it->is_string() ? Pellix::AvatarSet::Canonical(it->get<std::string>()) : std::nullopt;
+    if (!name) throw BadRequest("field \"picture\" must be a picture name of the game's avatar set");
+    return *name;
+}
+
+// IDs made before the avatar set was one hold older picture names: they are
+// answered as the avatar they mean.
+std::string pictureName(const std::string& stored) {
+    return Pellix::AvatarSet::Canonical(stored).value_or(Pellix::AvatarSet::Name(0));
 }
 
 struct Credentials {
@@ -43,7 +52,9 @@ Credentials credentialsOf(const HttpRequest& request) {
     return c;
 }
 
-json profile(const store::TesraId& id) { return {{"linkid", id.linkId}, {"name", id.name}, {"picture", id.picture}}; }
+json profile(const store::TesraId& id) {
+    return {{"linkid", id.linkId}, {"name", id.name}, {"picture", pictureName(id.picture)}};
+}
 
 // A new session for the ID: the answer carries the token, the store its hash.
 HttpResponse signedIn(store::IdentityStore& ids, const store::TesraId& id) {
@@ -84,6 +95,16 @@ void registerTesraIdRoutes(Router& router, Services& services) {
         ids.removeSession(TesraIdCrypto::tokenHash(*bearerToken(r)));
         return HttpResponse::json({{"result", "OK"}});
     }, kBodyLimit);
+
+    // Another player's name and picture, for the leaderboards that show them:
+    // what a leaderboard row shows anyway, so no session is asked for.
+    router.add("GET", "/api/tesraid/profile", [&ids](const HttpRequest& r) {
+        const auto link = r.param("linkid");
+        if (!link || !isCompactGuid(*link)) throw BadRequest("field \"linkid\" must be a Tesra ID's link id");
+        auto id = ids.byLink(std::string(*link));
+        if (!id) throw BadRequest("no such Tesra ID", 404);
+        return HttpResponse::json(profile(*id));
+    });
 
     router.add("PUT", "/api/tesraid/profile", [&ids](const HttpRequest& r) {
         const std::string link = requireSession(ids, r);

@@ -28,10 +28,27 @@ std::string problemOf(const TesraIdClient::Reply& r) {
 
 } // namespace
 
-void TesraIdClient::SetServer(std::string baseUrl, Post post) {
+void TesraIdClient::SetServer(std::string baseUrl, Post post, Get get) {
     while (!baseUrl.empty() && baseUrl.back() == '/') baseUrl.pop_back();
     _baseUrl = std::move(baseUrl);
     _post = std::move(post);
+    _get = std::move(get);
+}
+
+void TesraIdClient::FetchProfile(const std::string& linkId, std::function<void(const Profile*)> done) const {
+    // A link id is a compact GUID: it goes into the URL as it stands.
+    const bool usable = !linkId.empty() && linkId.size() <= 64 &&
+                        linkId.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") == std::string::npos;
+    if (!usable || !_get || _baseUrl.empty()) return done(nullptr);
+    _get(_baseUrl + "/api/tesraid/profile?linkid=" + linkId, [done = std::move(done)](const Reply& r) {
+        Pellix::Value v = r.failed || r.status != 200 ? Pellix::Value() : Pellix::Convert::jsonDecode(r.body);
+        if (!v.isDocument()) {
+            Pellix::Log::Warning("TesraIdClient: no profile (HTTP " + std::to_string(r.status) + ")");
+            return done(nullptr);
+        }
+        const Profile p{field(v.asDocument(), "name"), field(v.asDocument(), "picture")};
+        done(&p);
+    });
 }
 
 void TesraIdClient::Load() {

@@ -13,6 +13,7 @@
 //   client.Load();
 //   client.SignIn([](bool ok, const std::string& text) { ... });
 //   client.Bearer();                           // "Bearer <token>" for requests of the signed-in player
+//   client.FetchProfile(linkId, [](const TesraIdClient::Profile* p) { ... });   // another player's
 //
 // No game knowledge: the account link and its reward are the wrapper's
 // callers' business (PellixFB, the connect button).
@@ -43,6 +44,8 @@ public:
     // when it is not empty; `done` gets the outcome on the main thread.
     using Post = std::function<void(const std::string& url, const std::string& body, const std::string& bearer,
                                     std::function<void(const Reply&)> done)>;
+    // GETs `url`; `done` gets the outcome on the main thread.
+    using Get = std::function<void(const std::string& url, std::function<void(const Reply&)> done)>;
     // Asks the player; `answer(nullopt)` is a cancelled sign-in. The sheet
     // may call `answer` again after a refusal (see showProblem).
     using Sheet = std::function<void(std::function<void(std::optional<Credentials>)> answer)>;
@@ -52,7 +55,7 @@ public:
     // Closes the sheet after a sign-in.
     std::function<void()> closeSheet;
 
-    void SetServer(std::string baseUrl, Post post);
+    void SetServer(std::string baseUrl, Post post, Get get = {});
     // Reads the kept session (a file that is not one is ignored with a warning).
     void Load();
 
@@ -69,12 +72,21 @@ public:
     // "Bearer <token>", or "" when signed out.
     std::string Bearer() const;
 
+    // Another player's name and picture name, as the server answers them
+    // (untrusted), by link id; `done(nullptr)` when there is none, the id is
+    // not a link id, or the server cannot be reached.
+    struct Profile {
+        std::string name, picture;
+    };
+    void FetchProfile(const std::string& linkId, std::function<void(const Profile*)> done) const;
+
 private:
     void attempt(const Credentials& c, std::function<void(bool, const std::string&)> done);
     void keep(std::optional<Session> session);
 
     std::string _baseUrl;
     Post _post;
+    Get _get;
     std::optional<Session> _session;
 };
 

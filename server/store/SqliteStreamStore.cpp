@@ -257,6 +257,37 @@ bool SqliteStreamStore::acceptInvite(const std::string& account, const std::stri
     return true;
 }
 
+StreamStore::InviteCode SqliteStreamStore::acceptInviteCode(const std::string& account, const std::string& inviterPid,
+                                                           int64_t nowMs) {
+    SqliteDb::Write tx(_db);
+    {
+        auto q = tx.prepare("SELECT 1 FROM referrals WHERE account = ?1");
+        q.bind(1, account);
+        if (q.step()) return InviteCode::AlreadyAccepted;  // one referrer per account
+    }
+    {
+        // An account whose document has not arrived yet has no code of its own.
+        auto q = tx.prepare("SELECT CASE WHEN json_valid(doc) THEN json_extract(doc, '$._pid') END FROM accounts "
+                            "WHERE id = ?1");
+        q.bind(1, account);
+        if (!q.step()) return InviteCode::UnknownAccount;
+        if (!q.isNull(0) && q.text(0) == inviterPid) return InviteCode::OwnCode;
+    }
+    {
+        auto q = tx.prepare("SELECT 1 FROM accounts WHERE json_valid(doc) AND json_extract(doc, '$._pid') = ?1 "
+                            "AND id <> ?2 LIMIT 1");
+        q.bind(1, inviterPid).bind(2, account);
+        if (!q.step()) return InviteCode::UnknownCode;
+    }
+    tx.prepare("INSERT INTO referrals (account, inviter_pid, accepted) VALUES (?1, ?2, ?3)")
+        .bind(1, account)
+        .bind(2, inviterPid)
+        .bind(3, nowMs)
+        .run();
+    tx.commit();
+    return InviteCode::Accepted;
+}
+
 std::optional<std::string> SqliteStreamStore::issueReferralAward(const std::string& account, int64_t nowMs) {
     SqliteDb::Write tx(_db);
     std::string inviterPid;

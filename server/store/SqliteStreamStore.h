@@ -17,6 +17,7 @@ public:
     void ackServerMessages(const std::string& session, int64_t index) override;
     nlohmann::json serverData(const std::string& account) override;
     bool acceptInvite(const std::string& account, const std::string& remote, int64_t nowMs) override;
+    InviteCode acceptInviteCode(const std::string& account, const std::string& inviterPid, int64_t nowMs) override;
     std::optional<std::string> issueReferralAward(const std::string& account, int64_t nowMs) override;
     void recordInvite(const std::string& inviterPid, const std::string& remote, int64_t nowMs) override;
 

@@ -62,6 +62,11 @@ public:
     // address of the one who opened the link) becomes the accepting
     // account's referral; true when one was accepted now.
     virtual bool acceptInvite(const std::string& account, const std::string& remote, int64_t nowMs) = 0;
+    // An invitation code typed in the game: the inviter's public id. It
+    // becomes the account's referral unless the account has one already, the
+    // code is the account's own, or no account has that public id.
+    enum class InviteCode { Accepted, AlreadyAccepted, OwnCode, UnknownCode, UnknownAccount };
+    virtual InviteCode acceptInviteCode(const std::string& account, const std::string& inviterPid, int64_t nowMs) = 0;
     // Grants the configured reward to the account and its inviter, once per
     // referral, when the account has accepted an invitation and reached the
     // level the reward asks for. The inviter's account id when granted now.

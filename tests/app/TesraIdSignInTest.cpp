@@ -9,6 +9,9 @@
 
 #include "engine/device/Device.h"
 #include "platform/TesraIdSheet.h"
+#include "platform/TesraIdSignInAgain.h"
+#include "puzzle/InterfaceMgr.h"
+#include "puzzle/Letter.h"
 #include "platform/TextField.h"
 #include "tests/support/Artefacts.h"
 #include "tests/support/TestServer.h"
@@ -129,6 +132,89 @@ TEST_F(TesraIdSignIn, ASecondComputerSignedInWithTheSameIdGetsTheFirstOnesProgre
         EXPECT_TRUE(g->app().Account().IsResolved());
         EXPECT_EQ(g->app().Account().AccountID().value_or(""), aid);
     }
+}
+
+// The kept sign-in is lost while the account stays linked to the ID: the
+// server refuses the account's requests, and the game asks for the sign-in
+// once, saying why. The progress made meanwhile is kept and reaches the
+// server once the player has signed in again.
+TEST_F(TesraIdSignIn, ALostSignInAsksOnceToSignInAgainAndKeepsTheProgress) {
+    const fs::path a = freshDir("tid-lost");
+    std::string aid;
+    {
+        auto g = run(a);
+        signIn(*g, "Wanderer", "correct horse", true);
+        settle(*g);
+        aid = g->app().Account().AccountID().value_or("");
+    }
+    fs::remove(a / Tesra::Sdk::TesraIdClient::SESSION_FILENAME);
+    auto g = run(a);
+    g->d().waitUntil("the sign-in sheet", [] { return TesraIdSheet::Current() != nullptr; });
+    g->d().seconds(0.5);
+    EXPECT_EQ(g->d().text(std::string(kSheet) + "Problem"), TesraIdSignInAgain::MESSAGE);
+    g->d().screenshot(engine::testing::artefactDir("platform") / "sign-in-again.png");
+    // Progress made while signed out stays on this computer.
+    g->app().Account().SetValue("progression.apex", 9, nullptr);
+    g->app().TesraAccount().SyncWithServer(false);
+    settle(*g);
+    EXPECT_EQ(g->app().Account().GetValue<int>("progression.apex", 0), 9);
+    // Closed and refused again: the sheet is not shown a second time.
+    g->d().click(std::string(kSheet) + "CloseButton");
+    g->d().seconds(0.5);
+    g->app().TesraAccount().SyncWithServer(false);
+    settle(*g);
+    EXPECT_EQ(TesraIdSheet::Current(), nullptr);
+    EXPECT_FALSE(g->app().PellixFB().IsLoggedIn());
+    g.reset();
+
+    // The next start asks again; signing in sends the kept progress.
+    g = run(a);
+    g->d().waitUntil("the sign-in sheet", [] { return TesraIdSheet::Current() != nullptr; });
+    g->d().seconds(0.5);
+    g->d().click(std::string(kSheet) + "NameField");
+    g->d().type("Wanderer");
+    g->d().click(std::string(kSheet) + "PasswordField");
+    g->d().type("correct horse");
+    g->d().click(std::string(kSheet) + "Buttons/SignInButton");
+    g->d().waitUntil("the sign-in", [&] { return g->app().PellixFB().IsLoggedIn(); });
+    settle(*g);
+    g->app().TesraAccount().SyncWithServer(false);
+    settle(*g);
+    EXPECT_EQ(g->app().Account().AccountID().value_or(""), aid);
+    EXPECT_TRUE(g->app().Account().Unsynced().empty());
+    const auto shown = server.admin({"account", "show", aid});
+    ASSERT_EQ(shown.exitCode, 0) << shown.output;
+    const auto doc = nlohmann::json::parse(shown.output.substr(shown.output.find('{')), nullptr, false);
+    const auto& copy = doc["current_copy"];
+    EXPECT_EQ(copy.contains("progression.apex") ? copy["progression.apex"] : copy["progression"]["apex"], 9)
+        << shown.output.substr(0, 2000);
+}
+
+// Typing on the sign-in sheet over a puzzle fills the field; the wheel
+// behind it spells nothing.
+TEST_F(TesraIdSignIn, TypingOnTheSheetOverAPuzzleGoesToTheSheetNotTheWheel) {
+    const fs::path a = freshDir("tid-typing");
+    writeAccount(a, 4, 4);
+    auto g = run(a);
+    g->d().click(Game::TITLE_PLAY);
+    g->waitFor("Puzzle");
+    g->d().seconds(1);
+    g->app().PellixFB().Authenticate([](bool, const std::string&) {});
+    g->d().seconds(0.5);
+    ASSERT_NE(TesraIdSheet::Current(), nullptr);
+    // The name field has the keyboard as the sheet opens.
+    std::string letters;
+    for (Letter* l : g->wheel().ActiveLetters()) letters += l->GetLetterType();
+    ASSERT_FALSE(letters.empty());
+    g->d().type(letters);
+    g->d().frame();
+    EXPECT_EQ(TesraIdSheet::Current()->nameField->Value(), letters);
+    EXPECT_EQ(g->wheel().GetCurrentWord(), "");
+    g->d().click(std::string(kSheet) + "CloseButton");
+    g->d().seconds(0.5);
+    // With the sheet gone the keyboard spells on the wheel again.
+    g->d().type(letters.substr(0, 1));
+    EXPECT_EQ(g->wheel().GetCurrentWord().size(), 1u);
 }
 
 TEST_F(TesraIdSignIn, BadInputStaysOnTheSheetWithTheRuleAndNothingIsStored) {

@@ -16,11 +16,16 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <mutex>
 #include <thread>
 
 #include "core/Convert.h"
 #include "core/Log.h"
+#include "engine/scene/render/Sprite.h"
+#include "engine/scene/ui/Image.h"
 #include "events/EventButtonMgr.h"
 #include "events/EventsManager.h"
 #include "events/EventsServices.h"
@@ -124,14 +129,15 @@ protected:
     }
     // A simulated player with a stored document, who scores `score` in run
     // `iteration` of `eid` through the server's API.
-    void simulatedPlayer(const std::string& eid, const std::string& name, int img, int score, int iteration = 0) {
+    void simulatedPlayer(const std::string& eid, const std::string& name, int img, int score, int iteration = 0,
+                         const std::string& fbid = "") {
         const std::string account = Pellix::Convert::compactGuid(), device = Pellix::Convert::compactGuid();
         const std::string q = "?accountid=" + account + "&deviceid=" + device;
         ASSERT_EQ(server.put("/api/clientdata/resolve" + q, "{}").status, 200);
         json doc = {{"_pid", Pellix::Convert::compactGuid()}, {"eventUserName", name}, {"eventUserImg", img}};
         ASSERT_EQ(server.put("/api/clientdata/syncdoc" + q, json{{"doc", doc}, {"op", "update"}}.dump()).status, 200);
         auto r = server.put("/api/lbevents/score?accountid=" + account + "&eventid=" + eid,
-                            json{{"iteration", iteration}, {"delta", score}, {"fbid", ""}}.dump());
+                            json{{"iteration", iteration}, {"delta", score}, {"fbid", fbid}}.dump());
         ASSERT_EQ(r.json()["result"], "") << r.body;
     }
     json serverBoard(const std::string& account, const std::string& eid) {
@@ -268,6 +274,85 @@ TEST_F(LiveEvents, ARunStartsOnTimeScoresRanksAmongOthersEndsOnTimeAndPaysItsPri
     EXPECT_EQ(server.put("/api/lbevents/claim?accountid=" + account + "&eventid=spring").json()["result"], "nothing-to-claim");
     events.onEventStarted.off(Pellix::EventBus<std::string>::Cb(this, &tag, [](const std::string&) {}));
     events.onEventEnded.off(Pellix::EventBus<std::string>::Cb(this, &tag, [](const std::string&) {}));
+}
+
+// Rows of players linked to a Tesra ID show that ID's name and picture,
+// asked of the server once and kept in the profile cache; ids that are no
+// ID's, or no usable file name, leave the row's own name and avatar.
+TEST_F(LiveEvents, LinkedPlayersRowsShowTheirTesraIdsNameAndPictureFetchedOnceAndCached) {
+    auto registerId = [&](const std::string& name, const std::string& picture) {
+        auto r = server.post("/api/tesraid/register", json{{"name", name}, {"password", "long enough"}, {"picture", picture}}.dump());
+        EXPECT_EQ(r.status, 200) << r.body;
+        return r.json();
+    };
+    const json me = registerId("Wordsmith", "avatar_4"), kestrel = registerId("Kestrel", "avatar_7");
+    const auto dir = apptest::freshDir("events-profiles");
+    // This computer is signed in to an ID (the kept sign-in).
+    std::ofstream(dir / "TesraID") << json{{"linkid", me["linkid"]}, {"name", "Wordsmith"}, {"picture", "avatar_4"}, {"token", me["token"]}}.dump();
+    auto g = launch(dir);
+    ASSERT_TRUE(g->app().PellixFB().IsLoggedIn());
+    define({"--eid", "linked", "--start", std::to_string(realMillis() - 1000), "--duration", "600000"});
+    g->app().EventsManager().LoadEventData();
+    waitFor(*g, "the tournament button", [&] { return button(*g, "linked") != nullptr; });
+    const std::string kestrelId = kestrel["linkid"], unknownId = Pellix::Convert::compactGuid();
+    simulatedPlayer("linked", "Tournament Kes", 2, 30, 0, kestrelId);
+    simulatedPlayer("linked", "Nobody Linked", 5, 20, 0, unknownId);
+    simulatedPlayer("linked", "Path Name", 6, 10, 0, "../../TesraID");
+    const std::string account = g->app().Account().AccountID().value_or("");
+    ASSERT_EQ(server.put("/api/lbevents/score?accountid=" + account + "&eventid=linked", R"({"iteration":0,"delta":1,"fbid":""})").json()["result"], "");
+    g->app().EventsManager().LoadEventData();
+    waitFor(*g, "the leaderboard", [&] {
+        auto* lb = g->app().EventsManager().GetLeaderboard("linked");
+        return lb && lb->Entries().size() == 4;
+    });
+
+    auto openStandings = [&] {
+        button(*g, "linked")->onClicked();
+        run(*g, 1);
+        auto* standings = topPopup<TournamentStandingsPopup>(*g);
+        EXPECT_NE(standings, nullptr);
+        return standings ? std::string(standings->gameObject().find("Panel/List")->path()) + "/Viewport/Content/" : "";
+    };
+    std::string rows = openStandings();
+    ASSERT_FALSE(rows.empty());
+    waitFor(*g, "Kestrel's name", [&] { return g->d().text(rows + "Row1/NamePanel/Text") == "Kestrel"; });
+    waitFor(*g, "Kestrel's picture", [&] { return g->d().active(rows + "Row1/ImagePanel/FacebookPic"); });
+    auto spriteOf = [&](const std::string& path) {
+        auto* img = g->d().object(path).getComponent<engine::Image>();
+        return img && img->sprite() ? img->sprite()->name() : std::string();
+    };
+    EXPECT_EQ(spriteOf(rows + "Row1/ImagePanel/FacebookPic"), "art/avatars/avatar_7.svg");
+    EXPECT_FALSE(g->d().active(rows + "Row1/ImagePanel/2"));
+    run(*g, 1);
+    g->d().screenshot(engine::testing::artefactDir("events") / "standings-linked.png");
+    // No such ID, and an id that is no file name: the tournament name and avatar stay.
+    EXPECT_EQ(g->d().text(rows + "Row2/NamePanel/Text"), "Nobody Linked");
+    EXPECT_TRUE(g->d().active(rows + "Row2/ImagePanel/5"));
+    EXPECT_FALSE(g->d().active(rows + "Row2/ImagePanel/FacebookPic"));
+    EXPECT_EQ(g->d().text(rows + "Row3/NamePanel/Text"), "Path Name");
+    EXPECT_TRUE(g->d().active(rows + "Row3/ImagePanel/6"));
+    // Kept in the cache under the checked id, and nothing for the others.
+    std::set<std::string> cached;
+    for (const auto& f : apptest::fs::directory_iterator(dir)) {
+        const std::string n = f.path().filename().string();
+        if (n.rfind("name-", 0) == 0 || n.rfind("avatar-", 0) == 0) cached.insert(n);
+    }
+    EXPECT_EQ(cached, (std::set<std::string>{"name-" + kestrelId, "avatar-" + kestrelId}));
+    auto contentOf = [](const apptest::fs::path& f) {
+        std::ifstream in(f);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(contentOf(dir / ("name-" + kestrelId)), "Kestrel");
+    EXPECT_EQ(contentOf(dir / ("avatar-" + kestrelId)), "avatar_7");
+
+    // Shown again at once from the cache, with no server to ask.
+    topPopup<TournamentStandingsPopup>(*g)->closePopup();
+    run(*g, 1);
+    server.stop();
+    rows = openStandings();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(g->d().text(rows + "Row1/NamePanel/Text"), "Kestrel");
+    EXPECT_EQ(spriteOf(rows + "Row1/ImagePanel/FacebookPic"), "art/avatars/avatar_7.svg");
 }
 
 TEST_F(LiveEvents, ALoopingRunComesBackAfterItsPauseOnTheServersClockWithTheDeviceClockAnHourAhead) {

@@ -86,6 +86,60 @@ TEST(FriendInvite, AcceptedInvitationRewardsBothPlayersOnceTheFriendPlayedFarEno
     EXPECT_EQ(json::parse(shown.output.substr(shown.output.find('{')))["grants"].size(), 1u) << shown.output;
 }
 
+// A code typed in the game is used once: the first acceptance makes the
+// inviter the friend's referrer and pays both once the friend has played far
+// enough; a replay of the code, another code, or the friend's own code is
+// refused with the reason and pays nothing more.
+TEST(FriendInvite, AnInvitationCodeIsAcceptedOnceAndAReplayIsRefusedWithItsReason) {
+    TestServer srv;
+    srv.start();
+    Player inviter, other, friendPlayer;
+    sync(srv, inviter, {{"progression.level", 40}});
+    sync(srv, other, {{"progression.level", 40}});
+    sync(srv, friendPlayer, {{"progression.level", 20}});
+    auto accept = [&](const Player& p, const json& body) {
+        return engine::testing::httpRequest(srv.port(), "POST", "/api/friend/accept?accountid=" + p.account, body.dump());
+    };
+    const struct {
+        const char* what;
+        json body;
+        int status;
+        const char* error;
+    } refusedFirst[] = {
+        {"no code", json::object(), 400, "That is not an invitation code."},
+        {"a code that is no id", {{"code", "../../etc"}}, 400, "That is not an invitation code."},
+        {"a code of no player", {{"code", newCompactGuid()}}, 404, "No player has that invitation code."},
+        {"the friend's own code", {{"code", friendPlayer.pid}}, 409, "That is your own invitation code."},
+    };
+    for (const auto& c : refusedFirst) {
+        auto r = accept(friendPlayer, c.body);
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        EXPECT_EQ(r.json().value("error", ""), c.error) << c.what;
+    }
+    auto first = accept(friendPlayer, {{"code", inviter.pid}});
+    EXPECT_EQ(first.status, 200) << first.body;
+    for (const Player* code : {&inviter, &other}) {
+        auto again = accept(friendPlayer, {{"code", code->pid}});
+        EXPECT_EQ(again.status, 409) << again.body;
+        EXPECT_EQ(again.json().value("error", ""), "You have already accepted an invitation.");
+    }
+
+    StreamClient game(srv.port());
+    game.openSession();
+    for (int i = 0; i < 2; ++i) {
+        game.send("_fri", {{"_int", "issueReferralAward"}, {"_uid", friendPlayer.account}});
+        game.send("_hbt", {{"_int", "_pin"}});
+        ASSERT_TRUE(game.waitFor("_hbt", "_pon"));
+    }
+    auto grants = [&](const Player& p) {
+        const auto shown = srv.admin({"account", "show", p.account});
+        return json::parse(shown.output.substr(shown.output.find('{')))["grants"].size();
+    };
+    EXPECT_EQ(grants(friendPlayer), 1u);
+    EXPECT_EQ(grants(inviter), 1u);
+    EXPECT_EQ(grants(other), 0u);
+}
+
 TEST(FriendInvite, AnOperatorGrantReachesTheOpenFeedWithinASecond) {
     TestServer srv;
     srv.start();

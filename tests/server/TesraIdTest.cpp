@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "server/Ids.h"
+#include "server/store/SqliteDb.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -47,11 +48,11 @@ std::string databaseBytes(const TestServer& srv) {
 TEST(TesraId, RegisterThenSignInAgainGivesTheSameIdWithANewSession) {
     TestServer srv;
     srv.start();
-    auto made = post(srv, "/api/tesraid/register", {{"name", "Wordsmith"}, {"password", "correct horse"}, {"picture", "avatar-3"}});
+    auto made = post(srv, "/api/tesraid/register", {{"name", "Wordsmith"}, {"password", "correct horse"}, {"picture", "avatar_6"}});
     ASSERT_EQ(made.status, 200) << made.body;
     const json id = made.json();
     EXPECT_EQ(id["name"], "Wordsmith");
-    EXPECT_EQ(id["picture"], "avatar-3");
+    EXPECT_EQ(id["picture"], "avatar_6");
     EXPECT_TRUE(tesra::server::isCompactGuid(id["linkid"].get<std::string>()));
 
     auto again = post(srv, "/api/tesraid/login", {{"name", "wordSMITH"}, {"password", "correct horse"}});
@@ -90,6 +91,49 @@ TEST(TesraId, AnIdsLinkOpensItsAccountOnlyWithOneOfItsSessions) {
     EXPECT_EQ(resolve(srv, newCompactGuid(), "other-link-1", "").status, 200);
 }
 
+// IDs whose pictures were stored under the first set's names ("avatar-1" to
+// "avatar-6") keep their animal; a game that still sends such a name gets
+// the current one stored.
+TEST(TesraId, OlderPictureNamesReadAsTheAvatarOfTheSameAnimal) {
+    TestServer srv;
+    srv.start();
+    const json fox = post(srv, "/api/tesraid/register", {{"name", "Foxy"}, {"password", "password-f"}, {"picture", "avatar-5"}}).json();
+    EXPECT_EQ(fox["picture"], "avatar_2");
+    const json frog = post(srv, "/api/tesraid/register", {{"name", "Froggy"}, {"password", "password-g"}}).json();
+    EXPECT_EQ(frog["picture"], "avatar_0");
+    srv.stop();
+    {
+        tesra::server::store::SqliteDb db(srv.dbFile());
+        tesra::server::store::SqliteDb::Write w(db);
+        w.prepare("UPDATE tesra_ids SET picture = 'avatar-3' WHERE link_id = ?1").bind(1, frog["linkid"].get<std::string>()).run();
+        w.commit();
+    }
+    srv.start();
+    const json again = post(srv, "/api/tesraid/login", {{"name", "Froggy"}, {"password", "password-g"}}).json();
+    EXPECT_EQ(again["picture"], "avatar_6");
+    const auto shown = engine::testing::httpRequest(srv.port(), "GET", "/api/tesraid/profile?linkid=" + frog["linkid"].get<std::string>(), "");
+    ASSERT_EQ(shown.status, 200) << shown.body;
+    EXPECT_EQ(shown.json(), (json{{"linkid", frog["linkid"]}, {"name", "Froggy"}, {"picture", "avatar_6"}}));
+}
+
+// Another player's profile is public (a leaderboard shows it); only a link
+// id of the right form is looked up.
+TEST(TesraId, AnotherPlayersProfileIsAnsweredByItsLinkId) {
+    TestServer srv;
+    srv.start();
+    const json a = post(srv, "/api/tesraid/register", {{"name", "Ana"}, {"password", "password-a"}, {"picture", "avatar_8"}}).json();
+    const struct {
+        std::string linkid;
+        int status;
+    } cases[] = {{a["linkid"], 200}, {newCompactGuid(), 404}, {"../TesraID", 400}, {"", 400}};
+    for (const auto& c : cases) {
+        auto r = engine::testing::httpRequest(srv.port(), "GET", "/api/tesraid/profile?linkid=" + c.linkid, "");
+        EXPECT_EQ(r.status, c.status) << c.linkid << ": " << r.body;
+        if (c.status == 200) EXPECT_EQ(r.json(), (json{{"linkid", a["linkid"]}, {"name", "Ana"}, {"picture", "avatar_8"}}));
+        else EXPECT_TRUE(r.json().contains("error")) << r.body;
+    }
+}
+
 TEST(TesraId, BadInputIsRefusedWithAClearErrorAndStoresNothing) {
     TestServer srv;
     srv.start();
@@ -107,6 +151,7 @@ TEST(TesraId, BadInputIsRefusedWithAClearErrorAndStoresNothing) {
         {"a short password", json{{"name", "Alice"}, {"password", "short"}}.dump(), 400, "8 to 128"},
         {"a password of 200 characters", json{{"name", "Alice"}, {"password", std::string(200, 'p')}}.dump(), 400, "8 to 128"},
         {"a picture with a path", json{{"name", "Alice"}, {"password", "long enough"}, {"picture", "../x"}}.dump(), 400, "picture"},
+        {"a picture of no avatar", json{{"name", "Alice"}, {"password", "long enough"}, {"picture", "avatar_10"}}.dump(), 400, "picture"},
         {"no password", json{{"name", "Alice"}}.dump(), 400, "password"},
         {"not JSON", "name=Alice", 400, ""},
     };
