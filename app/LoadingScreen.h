@@ -33,6 +33,9 @@ public:
     bool AccountResolved() const { return _accountResolved; }
     bool LoadingFinished() const { return _loadingFinished; }
     bool Completed() const { return _completed; }
+    // The account is settled and the packaged content is still being read
+    // and parsed on other threads (headless runs hold their clock meanwhile).
+    bool WaitingOnContent() const { return _accountResolved && !_loadingFinished && _error.empty(); }
     const std::string& Error() const { return _error; }
 
     const char* typeName() const override { return "LoadingScreen"; }

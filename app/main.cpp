@@ -1,21 +1,26 @@
 // Tesra's start-up hook: reads the flags, makes the engine and starts the game.
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 
 #include "app/AppHost.h"
 #include "app/AutoPlayer.h"
 #include "app/GameApp.h"
+#include "app/LoadingScreen.h"
 #include "app/SceneSetup.h"
 #include "app/Settings.h"
 #include "app/TerminalLog.h"
 #include "engine/scene/Engine.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Ref.h"
 #include "engine/storage/DataDirLock.h"
 #include "engine/storage/Storage.h"
 #include "platform/sdk/CrashReporter.h"
@@ -150,7 +155,17 @@ int main(int argc, char** argv) {
             const double dt = 1.0 / 60.0;
             long frame = 0;
             bool shot = false;
+            // Headless game time is frames × dt, run as fast as the CPU allows,
+            // while the packaged content is read and parsed on other threads in
+            // wall time. Until it is in, frames run with no game time passing,
+            // so --at and --frames name the same moment on any machine.
+            engine::Ref<LoadingScreen> loading;
+            if (auto* o = engine.world().find("/CanvasMgr/Loading")) loading = engine::Ref<LoadingScreen>(o->getComponent<LoadingScreen>());
             for (;; ++frame) {
+                while (loading && loading->WaitingOnContent() && !engine.quitRequested()) {
+                    engine.step(0);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
                 double t = static_cast<double>(frame) * dt;
                 if (!flags.screenshot.empty() && !shot && flags.at >= 0 && t >= flags.at) {
                     engine.screenshot(flags.screenshot);

@@ -16,6 +16,7 @@
 //   (look up "CanvasMgr", "Board" and "Interface")
 //   levelMgr.CompletePlaylistsLoad();              // buffered actions, then OnPlaylistsLoad
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,6 +33,9 @@
 
 namespace Pellix {
 class StaticAssetManifest;
+}
+namespace engine {
+class TaskRunner;
 }
 
 class LevelMgr {
@@ -97,10 +101,14 @@ public:
 
     // ---- loading tasks (LevelMgrLoading.cpp) ----------------------------------
     // Stepwise tasks that fetch the packaged files through the asynchronous
-    // web interface and run the steps above. A file that cannot be fetched or
-    // parsed raises ContentFileError inside the task: the task stops and
-    // OnPlaylistsLoad is never fired.
+    // web interface, parse them on a background job and run the steps above.
+    // A file that cannot be fetched or parsed raises ContentFileError inside
+    // the task: the task stops and OnPlaylistsLoad is never fired.
     engine::Task LoadPlaylists();
+    // Starts fetching and parsing both packaged playlists on `runner`, ahead
+    // of the loading task, which takes them from there (the screens can be
+    // built meanwhile). A file already being read ahead is left to its task.
+    void PreloadPlaylists(engine::TaskRunner& runner);
     engine::Task ReloadCampaignPlaylist();
     engine::Task LoadPlaylist(std::string playlistKey, std::string fileBasename, bool allowOverlay,
                               std::optional<std::string> overlayKey);
@@ -161,8 +169,16 @@ private:
     };
 
     const Playlist& _playlist(const std::string& key) const;
+    // A packaged playlist file fetched and parsed (or the error that stopped it).
+    struct ReadResult {
+        bool done = false;
+        RegionList regions;
+        std::exception_ptr error;
+    };
+    static engine::Task ReadPlaylist(std::string fileBasename, std::shared_ptr<ReadResult> out);
 
     std::map<std::string, Playlist> _playlists;
+    std::map<std::string, std::shared_ptr<ReadResult>> _reading;  // read ahead, by file name
     bool _initialized = false;
     bool _loadedPlaylists = false;
     std::vector<Action> _bufferedActions;

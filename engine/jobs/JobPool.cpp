@@ -50,6 +50,11 @@ JobPool::JobPool(unsigned threads) : _impl(std::make_unique<Impl>()) {
     for (unsigned i = 0; i < threads; ++i) _impl->workers.emplace_back([this] { _impl->work(); });
 }
 
+JobPool& JobPool::shared() {
+    static JobPool pool;
+    return pool;
+}
+
 JobPool::~JobPool() {
     std::deque<std::shared_ptr<detail::JobSlot>> left;
     {

@@ -168,6 +168,11 @@ public:
         return schedule(std::make_unique<FunctionJob<R>>(std::function<R()>(std::move(f))));
     }
 
+    // The process's pool for the short work a frame hands off (rasterising
+    // artwork, parsing packaged files), made on first use with the default
+    // thread count.
+    static JobPool& shared();
+
     unsigned threadCount() const;
     // Jobs queued and not yet started.
     std::size_t queued() const;

@@ -93,6 +93,9 @@ void Engine::createTarget(int w, int h) {
         if (!_sdlRenderer) throw std::runtime_error(std::string("cannot make a renderer: ") + SDL_GetError());
     }
     _renderer = std::make_unique<Renderer>(_sdlRenderer, _window ? SDL_GetWindowPixelFormat(_window) : _surface->format->format);
+    // A window's frames never wait for artwork to be rasterised; headless
+    // runs draw the same pixels on any machine (benchmarks may turn it on).
+    _renderer->setBackgroundRasters(_window != nullptr);
 }
 
 void Engine::setWindowIcon() {

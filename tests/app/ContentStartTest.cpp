@@ -81,3 +81,18 @@ TEST(ContentStart, ContentThatCannotBePlayedStopsTheLoadNamingWhere) {
             EXPECT_NE(g.loading().Error().find(piece), std::string::npos) << g.loading().Error();
     }
 }
+
+// A packaged file that is not there stops the load naming it, also when it
+// is a playlist read ahead while the screens were built.
+TEST(ContentStart, AMissingFileStopsTheLoadNamingIt) {
+    for (const char* file : {"Campaign.playlist.json", "Daily.playlist.json", "corpus_bonus.txt"}) {
+        SCOPED_TRACE(file);
+        apptest::PackagedCopy assets(file);
+        Game g(freshDir("missing"));
+        g.driver->waitUntil("the load to fail", [&] { return !g.loading().Error().empty(); });
+        g.driver->frame();
+        EXPECT_FALSE(g.loading().Completed());
+        EXPECT_NE(g.driver->text("CanvasMgr/Loading/Message").find(file), std::string::npos);
+        EXPECT_NE(g.loading().Error().find("No such file"), std::string::npos) << g.loading().Error();
+    }
+}

@@ -1,8 +1,10 @@
 // Headless drawing: a screenshot's pixels show the layout's colours where
 // they belong, with fills, canvas-group alpha, masks, rotation, SVG artwork
-// and text.
+// (also rasterised in the background) and text.
 
 #include "Fixtures.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/Wait.h"
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/render/Renderer.h"
@@ -14,7 +16,13 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace engine;
@@ -86,6 +94,99 @@ TEST(Render, ScreenshotShowsTheLayout) {
     expectColor(d.pixel(200 + 5, 150), kRed, "red at full size");
     expectColor(d.pixel(95, 150), kBlue, "left of red at full size");
     EXPECT_FLOAT_EQ(text.shownSize(), 150);
+}
+
+namespace {
+
+// Artwork whose file is a pipe: each raster of it waits until the test
+// feeds the pipe its markup, so a test decides when a background raster ends.
+class PipedArt {
+public:
+    PipedArt(const std::filesystem::path& file, std::string svg) : _file(file), _svg(std::move(svg)) {
+        std::ofstream(file) << _svg;  // real markup for loading the sprite
+    }
+    void becomePipe() {
+        std::filesystem::remove(_file);
+        if (::mkfifo(_file.c_str(), 0600) != 0) throw std::runtime_error(std::strerror(errno));
+    }
+    // Waits for the raster to open the pipe, then gives it the markup.
+    void feed() {
+        int fd = -1;
+        engine::testing::waitUntil("a raster reading " + _file.string(), [&] {
+            fd = ::open(_file.c_str(), O_WRONLY | O_NONBLOCK);
+            return fd >= 0;
+        });
+        EXPECT_EQ(::write(fd, _svg.data(), _svg.size()), static_cast<ssize_t>(_svg.size()));
+        ::close(fd);
+    }
+
+private:
+    std::filesystem::path _file;
+    std::string _svg;
+};
+
+Image& addDot(scene_test::Driver& d, const std::filesystem::path& file) {
+    d.world().loadScene(scene_test::layout("scene_a"));
+    GameObject* o = d.world().find("SceneA")->createChild("Dot");
+    o->rect().setAnchor({0, 0});
+    o->rect().pivot = {0, 0};
+    o->rect().sizeDelta = {400, 400};
+    auto& im = o->addComponent<Image>();
+    im.setSprite(Sprite::load(file.string()));
+    return im;
+}
+
+// What the last frame drew (not a screenshot, which waits for every raster).
+std::vector<uint32_t> drawn(scene_test::Driver& d) {
+    SDL_Surface* s = d.engine().renderer().readPixels();
+    std::vector<uint32_t> px;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(s->pixels) + y * s->pitch);
+        px.insert(px.end(), row, row + s->w);
+    }
+    SDL_FreeSurface(s);
+    return px;
+}
+
+} // namespace
+
+// Frames go on while artwork is rasterised on a background job; the frame
+// after it is done shows exactly what a renderer that waits shows; a new size
+// is drawn from the size held until its own raster is ready.
+TEST(Render, BackgroundRastersHoldNoFrameAndDrawTheSamePixels) {
+    std::ifstream in(scene_test::fixture("art/dot.svg"));
+    std::stringstream svg;
+    svg << in.rdbuf();
+    engine::testing::TempDir dir("raster");
+    scene_test::Driver::Options o;
+    o.renderEveryFrame = true;
+
+    scene_test::Driver waits(o);
+    std::ofstream(dir / "same.svg") << svg.str();
+    addDot(waits, dir / "same.svg");
+    waits.frame();
+    const std::vector<uint32_t> want = drawn(waits);
+    const size_t centre = 100 * 540 + 100;  // the dot's middle: 400 units are 200 pixels
+    ASSERT_EQ(want[centre], 0xff00ff00u) << "the dot, drawn by a renderer that waits";
+
+    scene_test::Driver d(o);
+    d.engine().renderer().setBackgroundRasters(true);
+    PipedArt art(dir / "dot.svg", svg.str());
+    Image& dot = addDot(d, dir / "dot.svg");
+    art.becomePipe();
+    d.frame(3);
+    EXPECT_EQ(d.engine().renderer().pendingRasters(), 1u);
+    EXPECT_NE(drawn(d)[centre], 0xff00ff00u) << "no dot while its raster waits";
+    art.feed();
+    d.waitUntil("the dot's raster", [&] { return d.engine().renderer().pendingRasters() == 0; });
+    EXPECT_TRUE(drawn(d) == want) << "the same pixels as a renderer that waits";
+
+    dot.rectTransform().sizeDelta = {200, 200};  // half: a new raster at once
+    d.frame();
+    EXPECT_EQ(d.engine().renderer().pendingRasters(), 1u);
+    EXPECT_EQ(drawn(d)[50 * 540 + 50], 0xff00ff00u) << "the new size drawn from the held raster";
+    art.feed();
+    d.waitUntil("the new size's raster", [&] { return d.engine().renderer().pendingRasters() == 0; });
 }
 
 TEST(Render, TexturesOfDroppedSpritesAreReleased) {

@@ -5,6 +5,8 @@
 #include "engine/scene/render/Sprite.h"
 #include "engine/time/Time.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -88,7 +90,9 @@ void ParticleEmitter::draw(Renderer& r, const DrawEntry& e) {
         int px = std::max(1, static_cast<int>(std::ceil(_s.startSize.max * s)));
         tex = r.texture(_sprite, px, px);
         if (!tex) return;
-        Vec2 ss = _sprite->isVector() ? Vec2{static_cast<float>(px), static_cast<float>(px)} : _sprite->size();
+        int tw = px, th = px;  // a stand-in while this size is being rasterised has its own
+        if (_sprite->isVector()) SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+        Vec2 ss = _sprite->isVector() ? Vec2{static_cast<float>(tw), static_cast<float>(th)} : _sprite->size();
         src = {0, 0, ss.x, ss.y};
     }
     for (int i = 0; i < _alive; ++i) {

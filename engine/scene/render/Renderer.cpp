@@ -38,22 +38,34 @@ Vec2 Renderer::outputSize() const {
 void Renderer::clearTextures() {
     for (auto& [k, e] : _textures) SDL_DestroyTexture(e.tex);
     _textures.clear();
+    _pending.clear();
+}
+
+void Renderer::RasterJob::execute() {
+    pixels = file.empty() ? gfx::renderSvgData(svg, w, h) : gfx::renderSvgFile(file, w, h);
+}
+
+SDL_Texture* Renderer::upload(const gfx::Pixels& px) {
+    if (px.width <= 0 || px.height <= 0) return nullptr;
+    SDL_Texture* tex = SDL_CreateTexture(_sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, px.width, px.height);
+    if (tex) SDL_UpdateTexture(tex, nullptr, px.argb.data(), px.width * 4);
+    return tex;
 }
 
 SDL_Texture* Renderer::makeTexture(const Sprite& s, int w, int h) {
-    SDL_Texture* tex = nullptr;
-    if (s.isVector()) {
-        gfx::Pixels px = s.svgFile().empty() ? gfx::renderSvgData(s.svgData(), w, h) : gfx::renderSvgFile(s.svgFile(), w, h);
-        if (px.width <= 0 || px.height <= 0) return nullptr;
-        tex = SDL_CreateTexture(_sdl, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, px.width, px.height);
-        if (tex) SDL_UpdateTexture(tex, nullptr, px.argb.data(), px.width * 4);
-    } else {
-        tex = SDL_CreateTextureFromSurface(_sdl, s.surface());
+    if (!s.isVector()) return SDL_CreateTextureFromSurface(_sdl, s.surface());
+    return upload(s.svgFile().empty() ? gfx::renderSvgData(s.svgData(), w, h) : gfx::renderSvgFile(s.svgFile(), w, h));
+}
+
+SDL_Texture* Renderer::keep(const Key& key, const std::shared_ptr<Sprite>& sprite, SDL_Texture* tex) {
+    if (!tex) {
+        sprite->markBroken();
+        return nullptr;
     }
-    if (!tex) return nullptr;
     SDL_SetTextureUserData(tex, reinterpret_cast<void*>(static_cast<uintptr_t>(++_serials)));
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    _textures.emplace(key, Entry{tex, sprite, _frame});
     return tex;
 }
 
@@ -75,18 +87,53 @@ SDL_Texture* Renderer::texture(const std::shared_ptr<Sprite>& sprite, int w, int
         SDL_DestroyTexture(it->second.tex);
         _textures.erase(it);
     }
+    if (sprite->isVector() && ((_backgroundRasters && !_waitForRasters) || _pending.count(key)))
+        return backgroundTexture(sprite, key);
     SDL_Texture* tex = nullptr;
     try {
         tex = makeTexture(*sprite, w, h);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cannot draw %s: %s\n", sprite->name().c_str(), e.what());
     }
-    if (!tex) {
-        sprite->markBroken();
-        return nullptr;
+    return keep(key, sprite, tex);
+}
+
+SDL_Texture* Renderer::backgroundTexture(const std::shared_ptr<Sprite>& sprite, const Key& key) {
+    auto p = _pending.find(key);
+    if (p != _pending.end() && p->second.sprite.lock() != sprite) {
+        _pending.erase(p);  // a dead sprite's raster at a reused address
+        p = _pending.end();
     }
-    _textures.emplace(key, Entry{tex, sprite, _frame});
-    return tex;
+    if (p == _pending.end()) {
+        auto job = std::make_unique<RasterJob>();
+        job->file = sprite->svgFile();
+        if (job->file.empty()) job->svg = sprite->svgData();
+        job->w = key.w;
+        job->h = key.h;
+        p = _pending.emplace(key, Pending{JobPool::shared().schedule(std::move(job)), sprite, _frame}).first;
+    }
+    p->second.lastUsed = _frame;
+    if (!_waitForRasters && !p->second.job.isCompleted()) return standIn(sprite.get());
+    SDL_Texture* tex = nullptr;
+    try {
+        std::unique_ptr<RasterJob> done = p->second.job.take();
+        tex = upload(done->pixels);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot draw %s: %s\n", sprite->name().c_str(), e.what());
+    }
+    _pending.erase(p);
+    return keep(key, sprite, tex);
+}
+
+SDL_Texture* Renderer::standIn(const Sprite* sprite) const {
+    SDL_Texture* best = nullptr;
+    long long bestArea = 0;
+    for (const auto& [k, e] : _textures)
+        if (k.sprite == sprite && !e.sprite.expired() && static_cast<long long>(k.w) * k.h > bestArea) {
+            best = e.tex;
+            bestArea = static_cast<long long>(k.w) * k.h;
+        }
+    return best;
 }
 
 void Renderer::collectGarbage() {
@@ -101,6 +148,12 @@ void Renderer::collectGarbage() {
         } else {
             ++it;
         }
+    }
+    // Rasters asked for and not drawn since (the artwork went, or a tween
+    // passed through that size).
+    for (auto it = _pending.begin(); it != _pending.end();) {
+        if (it->second.sprite.expired() || _frame - it->second.lastUsed > 60) it = _pending.erase(it);
+        else ++it;
     }
 }
 
@@ -209,6 +262,8 @@ bool Renderer::makeCache() {
 
 bool Renderer::render(const World& world, bool always) {
     _frameCmds.clear();
+    // A screenshot shows every picture at its own size, however long it takes.
+    _waitForRasters = always;
     const DrawList& dl = world.drawList();
     int clip = -1;
     for (const DrawEntry& e : dl.entries()) {
@@ -219,6 +274,7 @@ bool Renderer::render(const World& world, bool always) {
         }
         e.graphic->draw(*this, e);
     }
+    _waitForRasters = false;
     size_t n = _frameCmds.size();
     size_t prefix = _valid ? _frameCmds.commonPrefix(_lastCmds) : 0;
     bool drew = always || !_valid || prefix != n || n != _lastCmds.size();

@@ -10,11 +10,23 @@
 // the same for a few frames (background, board, panels under what moves) are
 // kept drawn in a picture of the screen, which is copied in before the rest
 // is drawn on top: the same calls in the same order, so the same pixels.
+//
+// Rasterising vector artwork takes tens of milliseconds for a full-screen
+// background. With background rasters on (a window's renderer), a size not
+// rasterised yet is drawn by a background job: until it is done the artwork
+// is drawn from another size of it already held (scaled, so briefly softer),
+// or not at all the first time it appears, and the frame after the job ends
+// shows it. Off (headless runs), and always for a screenshot, it is
+// rasterised at once, so captured pixels never depend on the machine's speed.
 
+#include "engine/gfx/Svg.h"
+#include "engine/jobs/JobPool.h"
 #include "engine/scene/Math.h"
 #include "engine/scene/render/DrawCommands.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 
 #include <memory>
 #include <unordered_map>
@@ -75,6 +87,11 @@ public:
     size_t textureCount() const { return _textures.size(); }
     // Drops every cached texture (low memory, window scale change).
     void clearTextures();
+    // Rasterise vector artwork on background jobs (see the top of this file).
+    void setBackgroundRasters(bool on) { _backgroundRasters = on; }
+    bool backgroundRasters() const { return _backgroundRasters; }
+    // Rasters asked for and not yet turned into textures.
+    size_t pendingRasters() const { return _pending.size(); }
 
 private:
     void setClip(const Rect* r);
@@ -99,10 +116,32 @@ private:
         std::weak_ptr<Sprite> sprite;
         unsigned long long lastUsed = 0;
     };
+    // Rasterises a vector sprite at w × h pixels; owns copies of its inputs.
+    struct RasterJob final : Job {
+        std::filesystem::path file;
+        std::string svg;
+        int w = 0, h = 0;
+        gfx::Pixels pixels;
+        void execute() override;
+    };
+    struct Pending {
+        JobHandle<RasterJob> job;
+        std::weak_ptr<Sprite> sprite;
+        unsigned long long lastUsed = 0;
+    };
     SDL_Texture* makeTexture(const Sprite& s, int w, int h);
+    SDL_Texture* upload(const gfx::Pixels& px);
+    // The texture of a background raster: the finished one, else a stand-in.
+    SDL_Texture* backgroundTexture(const std::shared_ptr<Sprite>& sprite, const Key& key);
+    // The largest texture held of the sprite at any size (nullptr: none).
+    SDL_Texture* standIn(const Sprite* sprite) const;
+    SDL_Texture* keep(const Key& key, const std::shared_ptr<Sprite>& sprite, SDL_Texture* tex);
 
     SDL_Renderer* _sdl;
     std::unordered_map<Key, Entry, KeyHash> _textures;
+    std::unordered_map<Key, Pending, KeyHash> _pending;
+    bool _backgroundRasters = false;
+    bool _waitForRasters = false;  // while a screenshot is recorded
     unsigned long long _frame = 0;
     Color _background{0, 0, 0, 1};
     uint32_t _screenFormat;

@@ -101,6 +101,8 @@ void Image::draw(Renderer& r, const DrawEntry& e) {
         int tw = std::max(1, static_cast<int>(std::ceil(_rasterW.pick(wantW) - 1e-3f)));
         int th = std::max(1, static_cast<int>(std::ceil(_rasterH.pick(wantH) - 1e-3f)));
         tex = r.texture(_sprite, tw, th);
+        // A stand-in while this size is being rasterised has a size of its own.
+        if (tex) SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
         kx = static_cast<float>(tw) / ss.x;
         ky = static_cast<float>(th) / ss.y;
     } else {
@@ -138,6 +140,7 @@ void Image::drawSliced(Renderer& r, const Affine& m, const Rect& local, Color c,
         tw = std::max(1, static_cast<int>(std::ceil(ss.x * s - 1e-3f)));
         th = std::max(1, static_cast<int>(std::ceil(ss.y * s - 1e-3f)));
         tex = r.texture(_sprite, tw, th);
+        if (tex) SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);  // a stand-in's own size
         k = static_cast<float>(tw) / ss.x;
     } else {
         tex = r.texture(_sprite);
