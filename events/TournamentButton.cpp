@@ -40,6 +40,8 @@ void TournamentButton::InitializePlaceholder(int rank, int64_t endTime) {
 }
 
 void TournamentButton::ShowRank(int rank) {
+    // No disc until the player has a place on the leaderboard.
+    if (engine::GameObject* panel = gameObject().find("RankPanel")) panel->setActive(rank >= 1);
     if (engine::GameObject* r = gameObject().find("RankText"))
         if (auto* t = r->getComponent<engine::Text>()) t->setText(rank >= 1 ? "#" + std::to_string(rank) : std::string());
 }

@@ -17,6 +17,9 @@ PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev
   # the realtime connection and the game server: Beast/Asio (headers), SQLite
   libboost-dev libsqlite3-dev
+  # the server's PostgreSQL backend, its tests' throwaway clusters and the
+  # local cluster behind HAProxy (scripts/cluster.sh)
+  libpq-dev postgresql haproxy
   # Tesra ID passwords and session tokens
   libsodium-dev
   # command line

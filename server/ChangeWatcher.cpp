@@ -13,6 +13,7 @@ constexpr size_t kBatch = 500;
 
 ChangeWatcher::ChangeWatcher(store::ChangeLog& log) : _log(log), _seen(log.latest()) {
     _thread = std::thread([this] { run(); });
+    _log.onNoted([this] { poke(); });
 }
 
 ChangeWatcher::~ChangeWatcher() { stop(); }
@@ -41,6 +42,8 @@ void ChangeWatcher::poke() {
 }
 
 void ChangeWatcher::stop() {
+    if (!_thread.joinable()) return;  // stopped before: the store may be gone
+    _log.onNoted(nullptr);
     {
         std::lock_guard lock(_mutex);
         _stopping = true;

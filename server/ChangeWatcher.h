@@ -1,10 +1,11 @@
 #pragma once
 // Tells the parts of the running server about stored changes, whichever
 // process made them: a thread reads the store's change log every
-// kPollInterval and calls the subscribers of each new change's topic with its
-// key. So an admin command's grant reaches the open feeds well within a
-// second. (A backend with notifications of its own, such as PostgreSQL's
-// LISTEN/NOTIFY, could wake it instead of the timer.)
+// kPollInterval, and at once when the store tells it that a change was noted
+// (PostgreSQL's LISTEN/NOTIFY: ChangeLog::onNoted), and calls the subscribers
+// of each new change's topic with its key. So an admin command's grant, or a
+// change made through another server process, reaches the open feeds well
+// within a second.
 
 #include <chrono>
 #include <condition_variable>

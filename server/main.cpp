@@ -1,5 +1,5 @@
-// tesra-server: the game server. `tesra-server --db FILE` serves;
-// `tesra-server admin --db FILE ...` runs one operator command.
+// tesra-server: the game server. `tesra-server --db FILE|postgresql://...`
+// serves; `tesra-server admin --db ... ...` runs one operator command.
 
 #include <algorithm>
 #include <cstdio>
@@ -40,8 +40,8 @@ std::string parseListen(const std::string& text, ListenConfig& config) {
     return {};
 }
 
-int serve(const std::string& dbFile, const ListenConfig& config, const std::string& portFile) {
-    auto store = store::openSqliteStore(dbFile);
+int serve(const std::string& db, const ListenConfig& config, const std::string& portFile) {
+    auto store = store::openStore(db);
     ChangeWatcher watcher(store->changes());
     Services services{*store, watcher};
     Router router;
@@ -50,7 +50,7 @@ int serve(const std::string& dbFile, const ListenConfig& config, const std::stri
         Listener listener(config, router);
         if (!portFile.empty()) engine::AtomicFile::write(portFile, std::to_string(listener.port()) + "\n");
         log::info("listening on " + config.host + ":" + std::to_string(listener.port()) +
-                  (config.tlsCert.empty() ? "" : " (TLS)") + ", database " + dbFile + ", " +
+                  (config.tlsCert.empty() ? "" : " (TLS)") + ", database " + store::describeDatabase(db) + ", " +
                   std::to_string(config.threads) + " threads");
         listener.run(true);
     }
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     ListenConfig config;
     config.threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
     bool quiet = false;
-    cli.add_option("--db", dbFile, "the database file (SQLite; created when missing)");
+    cli.add_option("--db", dbFile, "the database: an SQLite file (created when missing) or a PostgreSQL URL, "
+                   "postgresql://USER@HOST:PORT/DBNAME (shared by several server processes)");
     cli.add_option("--listen", listen, "address to listen on, HOST:PORT (default 127.0.0.1:8787; port 0 picks one)");
     cli.add_option("--threads", config.threads, "worker threads")->check(CLI::Range(1, 256));
     cli.add_option("--tls-cert", config.tlsCert, "PEM certificate chain: serve HTTPS and WSS")->check(CLI::ExistingFile);
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
     if (adminCmd->parsed()) return admin::runAdmin(adminContext);
 
     if (dbFile.empty()) {
-        std::cerr << "tesra-server: --db FILE is required (see --help)\n";
+        std::cerr << "tesra-server: --db FILE or --db postgresql://... is required (see --help)\n";
         return 2;
     }
     if (const std::string error = parseListen(listen, config); !error.empty()) {

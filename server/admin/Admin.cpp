@@ -12,8 +12,8 @@ AdminContext::~AdminContext() = default;
 
 store::Store& AdminContext::store() {
     if (!_store) {
-        if (dbFile.empty()) throw std::runtime_error("--db FILE is required");
-        _store = store::openSqliteStore(dbFile);
+        if (dbFile.empty()) throw std::runtime_error("--db is required");
+        _store = store::openStore(dbFile);
     }
     return *_store;
 }
@@ -25,7 +25,7 @@ CLI::Validator compactGuid() {
 }
 
 void addAdminCommands(CLI::App& admin, AdminContext& context) {
-    admin.add_option("--db", context.dbFile, "the server's database file")->required();
+    admin.add_option("--db", context.dbFile, "the server's database: an SQLite file, or postgresql://...")->required();
     admin.require_subcommand(1);
     addVersionCommands(admin, context);
     addAccountCommands(admin, context);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
     virtual std::vector<Change> since(int64_t seq, size_t limit) = 0;
     // The newest change's seq (0 when none): where a new watcher starts.
     virtual int64_t latest() = 0;
+    // Calls `wake` (on a thread of the store's) whenever a change may have
+    // been appended, by any process; nullptr stops it. A store that cannot
+    // tell never calls it, and the log is read on a timer only.
+    virtual void onNoted(std::function<void()> wake) { (void)wake; }
 };
 
 } // namespace tesra::server::store

@@ -20,7 +20,7 @@ DeviceCopy readDevice(const Statement& q) {
 
 class Tx : public AccountTx {
 public:
-    explicit Tx(SqliteDb::Write& w) : _w(w) {}
+    explicit Tx(Db::Write& w) : _w(w) {}
 
     std::optional<AccountRow> account(const std::string& accountId) override {
         auto q = _w.prepare("SELECT id, version, current_device, doc, created_at, updated_at FROM accounts WHERE id = ?1");
@@ -86,7 +86,7 @@ public:
     }
 
 private:
-    SqliteDb::Write& _w;
+    Db::Write& _w;
 };
 
 } // namespace
@@ -132,14 +132,14 @@ std::vector<Migration> accountMigrations() {
 }
 
 void SqliteAccountStore::transact(const std::function<void(AccountTx&)>& body) {
-    SqliteDb::Write w(_db);
+    Db::Write w(_db);
     Tx tx(w);
     body(tx);
     w.commit();
 }
 
 std::optional<DeviceCopy> SqliteAccountStore::latestCopyOf(const std::string& deviceId) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT account_id, device_id, base_version, doc, client_info, updated_at FROM devices "
                        "WHERE device_id = ?1 AND doc IS NOT NULL ORDER BY updated_at DESC, rowid DESC LIMIT 1");
     q.bind(1, deviceId);
@@ -148,7 +148,7 @@ std::optional<DeviceCopy> SqliteAccountStore::latestCopyOf(const std::string& de
 }
 
 std::optional<AccountRow> SqliteAccountStore::account(const std::string& accountId) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT id, version, current_device, doc, created_at, updated_at FROM accounts WHERE id = ?1");
     q.bind(1, accountId);
     if (!q.step()) return std::nullopt;
@@ -156,7 +156,7 @@ std::optional<AccountRow> SqliteAccountStore::account(const std::string& account
 }
 
 std::vector<DeviceCopy> SqliteAccountStore::devicesOf(const std::string& accountId) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT account_id, device_id, base_version, doc, client_info, updated_at FROM devices "
                        "WHERE account_id = ?1 ORDER BY updated_at");
     q.bind(1, accountId);
@@ -166,7 +166,7 @@ std::vector<DeviceCopy> SqliteAccountStore::devicesOf(const std::string& account
 }
 
 std::vector<std::string> SqliteAccountStore::linksOf(const std::string& accountId) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT link_id FROM links WHERE account_id = ?1 ORDER BY link_id");
     q.bind(1, accountId);
     std::vector<std::string> out;
@@ -175,7 +175,7 @@ std::vector<std::string> SqliteAccountStore::linksOf(const std::string& accountI
 }
 
 void SqliteGrantStore::add(const Grant& grant) {
-    SqliteDb::Write w(_db);
+    Db::Write w(_db);
     int64_t seq = 1;
     {
         auto q = w.prepare("SELECT COALESCE(MAX(seq), 0) + 1 FROM grants");
@@ -195,7 +195,7 @@ void SqliteGrantStore::add(const Grant& grant) {
 }
 
 std::vector<Grant> SqliteGrantStore::of(const std::string& accountId) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT account_id, grant_id, meta, doc, created_at FROM grants WHERE account_id = ?1 ORDER BY seq");
     q.bind(1, accountId);
     std::vector<Grant> out;
@@ -204,7 +204,7 @@ std::vector<Grant> SqliteGrantStore::of(const std::string& accountId) {
 }
 
 bool SqliteGrantStore::remove(const std::string& accountId, const std::string& grantId) {
-    SqliteDb::Write w(_db);
+    Db::Write w(_db);
     w.prepare("DELETE FROM grants WHERE account_id = ?1 AND grant_id = ?2").bind(1, accountId).bind(2, grantId).run();
     const bool removed = w.changes() > 0;
     if (removed) noteChange(w, "sdata.extdata", accountId);

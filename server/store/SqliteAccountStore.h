@@ -3,7 +3,7 @@
 
 #include "server/store/AccountStore.h"
 #include "server/store/GrantStore.h"
-#include "server/store/SqliteDb.h"
+#include "server/store/Db.h"
 #include "server/store/SqliteMigrations.h"
 
 namespace tesra::server::store {
@@ -12,7 +12,7 @@ std::vector<Migration> accountMigrations();
 
 class SqliteAccountStore : public AccountStore {
 public:
-    explicit SqliteAccountStore(SqliteDb& db) : _db(db) {}
+    explicit SqliteAccountStore(Db& db) : _db(db) {}
     void transact(const std::function<void(AccountTx&)>& body) override;
     std::optional<DeviceCopy> latestCopyOf(const std::string& deviceId) override;
     std::optional<AccountRow> account(const std::string& accountId) override;
@@ -20,18 +20,18 @@ public:
     std::vector<std::string> linksOf(const std::string& accountId) override;
 
 private:
-    SqliteDb& _db;
+    Db& _db;
 };
 
 class SqliteGrantStore : public GrantStore {
 public:
-    explicit SqliteGrantStore(SqliteDb& db) : _db(db) {}
+    explicit SqliteGrantStore(Db& db) : _db(db) {}
     void add(const Grant& grant) override;
     std::vector<Grant> of(const std::string& accountId) override;
     bool remove(const std::string& accountId, const std::string& grantId) override;
 
 private:
-    SqliteDb& _db;
+    Db& _db;
 };
 
 } // namespace tesra::server::store

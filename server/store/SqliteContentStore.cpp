@@ -36,7 +36,7 @@ std::vector<Migration> contentMigrations() {
 
 std::optional<int64_t> SqliteLogStore::append(const std::string& deviceId, int64_t records, const std::string& body,
                                               const std::string& bodyHash) {
-    SqliteDb::Write w(_db);
+    Db::Write w(_db);
     w.prepare("INSERT INTO log_chunks (device_id, received_at, records, body, body_hash) VALUES (?1, ?2, ?3, ?4, ?5) "
               "ON CONFLICT (device_id, body_hash) DO NOTHING")
         .bind(1, deviceId)
@@ -53,7 +53,7 @@ std::optional<int64_t> SqliteLogStore::append(const std::string& deviceId, int64
 }
 
 std::vector<LogChunk> SqliteLogStore::chunksOf(const std::string& deviceId) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT id, device_id, received_at, records, body FROM log_chunks WHERE device_id = ?1 ORDER BY id");
     q.bind(1, deviceId);
     std::vector<LogChunk> out;
@@ -62,7 +62,7 @@ std::vector<LogChunk> SqliteLogStore::chunksOf(const std::string& deviceId) {
 }
 
 void SqliteAssetStore::put(const Asset& asset) {
-    SqliteDb::Write w(_db);
+    Db::Write w(_db);
     w.prepare("INSERT INTO assets (name, hash, config, content, updated_at) VALUES (?1, ?2, ?3, ?4, ?5) "
               "ON CONFLICT (name) DO UPDATE SET hash = excluded.hash, config = excluded.config, "
               "content = excluded.content, updated_at = excluded.updated_at")
@@ -77,7 +77,7 @@ void SqliteAssetStore::put(const Asset& asset) {
 }
 
 bool SqliteAssetStore::remove(const std::string& name) {
-    SqliteDb::Write w(_db);
+    Db::Write w(_db);
     w.prepare("DELETE FROM assets WHERE name = ?1").bind(1, name).run();
     const bool removed = w.changes() > 0;
     if (removed) noteChange(w, "staticasset", name);
@@ -86,7 +86,7 @@ bool SqliteAssetStore::remove(const std::string& name) {
 }
 
 std::optional<Asset> SqliteAssetStore::get(const std::string& name) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT name, hash, config, content FROM assets WHERE name = ?1");
     q.bind(1, name);
     if (!q.step()) return std::nullopt;
@@ -94,7 +94,7 @@ std::optional<Asset> SqliteAssetStore::get(const std::string& name) {
 }
 
 std::vector<Asset> SqliteAssetStore::list() {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT name, hash, config FROM assets ORDER BY name");
     std::vector<Asset> out;
     while (q.step()) out.push_back(Asset{q.text(0), q.text(1), q.int64(2) != 0, {}});

@@ -3,7 +3,7 @@
 
 #include "server/store/AssetStore.h"
 #include "server/store/LogStore.h"
-#include "server/store/SqliteDb.h"
+#include "server/store/Db.h"
 #include "server/store/SqliteMigrations.h"
 
 namespace tesra::server::store {
@@ -12,25 +12,25 @@ std::vector<Migration> contentMigrations();
 
 class SqliteLogStore : public LogStore {
 public:
-    explicit SqliteLogStore(SqliteDb& db) : _db(db) {}
+    explicit SqliteLogStore(Db& db) : _db(db) {}
     std::optional<int64_t> append(const std::string& deviceId, int64_t records, const std::string& body,
                                   const std::string& bodyHash) override;
     std::vector<LogChunk> chunksOf(const std::string& deviceId) override;
 
 private:
-    SqliteDb& _db;
+    Db& _db;
 };
 
 class SqliteAssetStore : public AssetStore {
 public:
-    explicit SqliteAssetStore(SqliteDb& db) : _db(db) {}
+    explicit SqliteAssetStore(Db& db) : _db(db) {}
     void put(const Asset& asset) override;
     bool remove(const std::string& name) override;
     std::optional<Asset> get(const std::string& name) override;
     std::vector<Asset> list() override;
 
 private:
-    SqliteDb& _db;
+    Db& _db;
 };
 
 } // namespace tesra::server::store

@@ -25,69 +25,58 @@ constexpr size_t kMaxIdleReaders = 16;
 
 } // namespace
 
-Statement::~Statement() {
-    sqlite3_reset(_stmt);
-    sqlite3_clear_bindings(_stmt);
-}
+namespace {
 
-Statement& Statement::bind(int index, std::string_view text) {
-    if (sqlite3_bind_text64(_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
-        _c.fail("bind");
-    return *this;
-}
-
-Statement& Statement::bind(int index, int64_t value) {
-    if (sqlite3_bind_int64(_stmt, index, value) != SQLITE_OK) _c.fail("bind");
-    return *this;
-}
-
-Statement& Statement::bindBlob(int index, std::string_view bytes) {
-    if (sqlite3_bind_blob64(_stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
-        _c.fail("bind");
-    return *this;
-}
-
-Statement& Statement::bindNull(int index) {
-    if (sqlite3_bind_null(_stmt, index) != SQLITE_OK) _c.fail("bind");
-    return *this;
-}
-
-Statement& Statement::bindOpt(int index, const std::optional<std::string>& text) {
-    return text ? bind(index, std::string_view(*text)) : bindNull(index);
-}
-
-bool Statement::step() {
-    const int rc = sqlite3_step(_stmt);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    _c.fail("step");
-}
-
-void Statement::run() {
-    while (step()) {
+// A cached statement of a connection; reset and unbound when released.
+class SqliteStatement : public StatementImpl {
+public:
+    SqliteStatement(SqliteConnection& c, sqlite3_stmt* stmt) : _c(c), _stmt(stmt) {}
+    ~SqliteStatement() override {
+        sqlite3_reset(_stmt);
+        sqlite3_clear_bindings(_stmt);
     }
-}
 
-bool Statement::isNull(int column) const { return sqlite3_column_type(_stmt, column) == SQLITE_NULL; }
+    void bind(int index, std::string_view text) override {
+        if (sqlite3_bind_text64(_stmt, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+            _c.fail("bind");
+    }
+    void bind(int index, int64_t value) override {
+        if (sqlite3_bind_int64(_stmt, index, value) != SQLITE_OK) _c.fail("bind");
+    }
+    void bindBlob(int index, std::string_view bytes) override {
+        if (sqlite3_bind_blob64(_stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK)
+            _c.fail("bind");
+    }
+    void bindNull(int index) override {
+        if (sqlite3_bind_null(_stmt, index) != SQLITE_OK) _c.fail("bind");
+    }
 
-int64_t Statement::int64(int column) const { return sqlite3_column_int64(_stmt, column); }
+    bool step() override {
+        const int rc = sqlite3_step(_stmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        _c.fail("step");
+    }
 
-std::string Statement::text(int column) const {
-    const auto* p = sqlite3_column_text(_stmt, column);
-    const int n = sqlite3_column_bytes(_stmt, column);
-    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
-}
+    bool isNull(int column) const override { return sqlite3_column_type(_stmt, column) == SQLITE_NULL; }
+    int64_t int64(int column) const override { return sqlite3_column_int64(_stmt, column); }
+    std::string text(int column) const override {
+        const auto* p = sqlite3_column_text(_stmt, column);
+        const int n = sqlite3_column_bytes(_stmt, column);
+        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+    }
+    std::string blob(int column) const override {
+        const auto* p = sqlite3_column_blob(_stmt, column);
+        const int n = sqlite3_column_bytes(_stmt, column);
+        return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+    }
 
-std::optional<std::string> Statement::optText(int column) const {
-    if (isNull(column)) return std::nullopt;
-    return text(column);
-}
+private:
+    SqliteConnection& _c;
+    sqlite3_stmt* _stmt;
+};
 
-std::string Statement::blob(int column) const {
-    const auto* p = sqlite3_column_blob(_stmt, column);
-    const int n = sqlite3_column_bytes(_stmt, column);
-    return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
-}
+} // namespace
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, bool reader) : _file(file) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -130,6 +119,10 @@ sqlite3_stmt* SqliteConnection::prepare(std::string_view sql) {
         it = _cache.emplace(std::string(sql), stmt).first;
     }
     return it->second;
+}
+
+Statement SqliteConnection::statement(std::string_view sql) {
+    return Statement(std::make_unique<SqliteStatement>(*this, prepare(sql)));
 }
 
 void SqliteConnection::exec(const char* sql) {
@@ -228,71 +221,92 @@ void SqliteDb::giveBack(std::unique_ptr<SqliteConnection> c) {
     if (_readers.size() < kMaxIdleReaders) _readers.push_back(std::move(c));
 }
 
-SqliteDb::Read::Read(SqliteDb& db) : _db(db), _c(db.takeReader()) { runCached(*_c, "BEGIN"); }
-
-SqliteDb::Read::~Read() {
-    // A read transaction has nothing to lose: a failed end drops the
-    // connection instead of keeping it in the pool.
-    sqlite3_stmt* stmt = _c->prepare("COMMIT");
-    const int rc = sqlite3_step(stmt);
-    sqlite3_reset(stmt);
-    if (rc == SQLITE_DONE) _db.giveBack(std::move(_c));
-}
-
-SqliteDb::Write::Write(SqliteDb& db) : _db(db) {
-    ++_db._waiting;
-    _lock = std::unique_lock(_db._mutex);
-    --_db._waiting;
-    if (!_db._batchOpen) {
-        runCached(*_db._writer, "BEGIN IMMEDIATE");  // throws: no batch, nothing to close
-        _db._batchOpen = true;
-        _db._batch += 1;
-        _db._batchUnits = 0;
-        _db._batchStart = std::chrono::steady_clock::now();
+// A reader connection for one read transaction.
+class SqliteDb::SqliteRead : public Db::ReadTx {
+public:
+    explicit SqliteRead(SqliteDb& db) : _db(db), _c(db.takeReader()) { runCached(*_c, "BEGIN"); }
+    ~SqliteRead() override {
+        // A read transaction has nothing to lose: a failed end drops the
+        // connection instead of keeping it in the pool.
+        sqlite3_stmt* stmt = _c->prepare("COMMIT");
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc == SQLITE_DONE) _db.giveBack(std::move(_c));
     }
-    _batch = _db._batch;
-    _db._batchUnits += 1;
-    try {
-        runCached(*_db._writer, "SAVEPOINT unit");
-    } catch (...) {
+    Statement prepare(std::string_view sql) override { return _c->statement(sql); }
+
+private:
+    SqliteDb& _db;
+    std::unique_ptr<SqliteConnection> _c;
+};
+
+// The writer for one unit of work, in a savepoint of the open batch.
+class SqliteDb::SqliteWrite : public Db::WriteTx {
+public:
+    explicit SqliteWrite(SqliteDb& db) : _db(db) {
+        ++_db._waiting;
+        _lock = std::unique_lock(_db._mutex);
+        --_db._waiting;
+        if (!_db._batchOpen) {
+            runCached(*_db._writer, "BEGIN IMMEDIATE");  // throws: no batch, nothing to close
+            _db._batchOpen = true;
+            _db._batch += 1;
+            _db._batchUnits = 0;
+            _db._batchStart = std::chrono::steady_clock::now();
+        }
+        _batch = _db._batch;
+        _db._batchUnits += 1;
+        try {
+            runCached(*_db._writer, "SAVEPOINT unit");
+        } catch (...) {
+            _done = true;
+            _db.commitBatchIfLast();
+            throw;
+        }
+    }
+
+    ~SqliteWrite() override {
+        if (_done) return;
+        // Best effort: a failed rollback leaves the unit's changes to the
+        // batch's ROLLBACK when its COMMIT fails too.
+        sqlite3_exec(_db._writer->handle(), "ROLLBACK TO unit; RELEASE unit", nullptr, nullptr, nullptr);
+        // What the unit read may be another unit's change of the open batch:
+        // the caller answers from it only once that batch has reached the file.
+        if (!_db.commitBatchIfLast()) {
+            _db._batchDone.wait(_lock, [this] { return _db._finished >= _batch; });
+        }
+    }
+
+    Statement prepare(std::string_view sql) override { return _db._writer->statement(sql); }
+    void execScript(const char* sql) override { _db._writer->exec(sql); }
+    int64_t lastInsertId() override { return sqlite3_last_insert_rowid(_db._writer->handle()); }
+    int changes() override { return sqlite3_changes(_db._writer->handle()); }
+
+    void commit() override {
+        runCached(*_db._writer, "RELEASE unit");  // throws: the destructor rolls the unit back
         _done = true;
-        _db.commitBatchIfLast();
-        throw;
+        if (!_db.commitBatchIfLast()) {
+            _db._batchDone.wait(_lock, [this] { return _db._finished >= _batch; });
+        }
+        std::string failure;
+        for (const auto& [batch, why] : _db._failed)
+            if (batch == _batch) failure = why;
+        _lock.unlock();
+        if (!failure.empty()) throw SqliteError(_db._file.string() + ": commit: " + failure);
     }
-}
 
-SqliteDb::Write::~Write() {
-    if (_done) return;
-    // Best effort: a failed rollback leaves the unit's changes to the
-    // batch's ROLLBACK when its COMMIT fails too.
-    sqlite3_exec(_db._writer->handle(), "ROLLBACK TO unit; RELEASE unit", nullptr, nullptr, nullptr);
-    // What the unit read may be another unit's change of the open batch: the
-    // caller answers from it only once that batch has reached the file.
-    if (!_db.commitBatchIfLast()) {
-        _db._batchDone.wait(_lock, [this] { return _db._finished >= _batch; });
-    }
-}
+private:
+    SqliteDb& _db;
+    std::unique_lock<std::mutex> _lock;
+    uint64_t _batch = 0;
+    bool _done = false;
+};
 
-void SqliteDb::Write::execScript(const char* sql) { _db._writer->exec(sql); }
+std::unique_ptr<Db::ReadTx> SqliteDb::beginRead() { return std::make_unique<SqliteRead>(*this); }
 
-int64_t SqliteDb::Write::lastInsertId() const { return sqlite3_last_insert_rowid(_db._writer->handle()); }
-
-int SqliteDb::Write::changes() const { return sqlite3_changes(_db._writer->handle()); }
+std::unique_ptr<Db::WriteTx> SqliteDb::beginWrite() { return std::make_unique<SqliteWrite>(*this); }
 
 int SqliteDb::writersWaiting() const { return _waiting.load(); }
-
-void SqliteDb::Write::commit() {
-    runCached(*_db._writer, "RELEASE unit");  // throws: the destructor rolls the unit back
-    _done = true;
-    if (!_db.commitBatchIfLast()) {
-        _db._batchDone.wait(_lock, [this] { return _db._finished >= _batch; });
-    }
-    std::string failure;
-    for (const auto& [batch, why] : _db._failed)
-        if (batch == _batch) failure = why;
-    _lock.unlock();
-    if (!failure.empty()) throw SqliteError(_db._file.string() + ": commit: " + failure);
-}
 
 bool SqliteDb::commitBatchIfLast() {
     const bool last = _waiting.load() == 0 || _batchUnits >= kMaxBatchUnits ||

@@ -42,14 +42,16 @@
 #include <utility>
 #include <vector>
 
+#include "server/store/Db.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace tesra::server::store {
 
-class SqliteError : public std::runtime_error {
+class SqliteError : public DbError {
 public:
-    using std::runtime_error::runtime_error;
+    using DbError::DbError;
 };
 
 class SqliteDb;
@@ -63,6 +65,8 @@ public:
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     sqlite3_stmt* prepare(std::string_view sql);
+    // A cached statement, reset and unbound at the end of its scope.
+    Statement statement(std::string_view sql);
     // Runs fixed statement texts: never values.
     void exec(const char* sql);
     [[noreturn]] void fail(std::string_view what) const;
@@ -74,90 +78,29 @@ private:
     std::map<std::string, sqlite3_stmt*, std::less<>> _cache;
 };
 
-// A cached prepared statement in use; reset and unbound at the end of its
-// scope. Parameters are numbered from 1, columns from 0.
-class Statement {
-public:
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement();
-
-    Statement& bind(int index, std::string_view text);
-    Statement& bind(int index, int64_t value);
-    Statement& bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
-    Statement& bindBlob(int index, std::string_view bytes);
-    Statement& bindNull(int index);
-    Statement& bindOpt(int index, const std::optional<std::string>& text);
-
-    // Runs to the next row: true when there is one to read.
-    bool step();
-    // Runs a statement that returns no rows (throws if it fails).
-    void run();
-
-    bool isNull(int column) const;
-    int64_t int64(int column) const;
-    std::string text(int column) const;
-    std::optional<std::string> optText(int column) const;
-    std::string blob(int column) const;
-
-private:
-    friend class SqliteDb;
-    Statement(SqliteConnection& c, sqlite3_stmt* stmt) : _c(c), _stmt(stmt) {}
-    SqliteConnection& _c;
-    sqlite3_stmt* _stmt;
-};
-
-class SqliteDb {
+class SqliteDb : public Db {
 public:
     // Opens (creating) the file. Throws SqliteError.
     explicit SqliteDb(const std::filesystem::path& file);
-    ~SqliteDb();
+    ~SqliteDb() override;
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
 
-    // A reader connection for one read transaction.
-    class Read {
-    public:
-        explicit Read(SqliteDb& db);
-        ~Read();
-        Read(const Read&) = delete;
-        Read& operator=(const Read&) = delete;
-        Statement prepare(std::string_view sql) { return Statement(*_c, _c->prepare(sql)); }
-
-    private:
-        SqliteDb& _db;
-        std::unique_ptr<SqliteConnection> _c;
-    };
-
-    // The writer for one unit of work (see group commit above). commit()
-    // makes it durable; leaving the scope without it rolls the unit back, so
-    // an exception halfway leaves nothing half-written.
-    class Write {
-    public:
-        explicit Write(SqliteDb& db);
-        ~Write();
-        Write(const Write&) = delete;
-        Write& operator=(const Write&) = delete;
-        Statement prepare(std::string_view sql) { return Statement(*_db._writer, _db._writer->prepare(sql)); }
-        // Runs fixed statement texts (migrations): never values.
-        void execScript(const char* sql);
-        int64_t lastInsertId() const;
-        int changes() const;
-        void commit();
-
-    private:
-        SqliteDb& _db;
-        std::unique_lock<std::mutex> _lock;
-        uint64_t _batch = 0;
-        bool _done = false;
-    };
+    Engine engine() const override { return Engine::Sqlite; }
+    std::string describe() const override { return _file.string(); }
 
     const std::filesystem::path& file() const { return _file; }
     // Writes queued behind the one that holds the writer (for tests that
     // need two units in one batch).
     int writersWaiting() const;
 
+protected:
+    std::unique_ptr<ReadTx> beginRead() override;
+    std::unique_ptr<WriteTx> beginWrite() override;
+
 private:
+    class SqliteRead;
+    class SqliteWrite;
     std::unique_ptr<SqliteConnection> takeReader();
     void giveBack(std::unique_ptr<SqliteConnection> c);
     // With the writer held: commits the open batch when no one else will
@@ -170,7 +113,7 @@ private:
     std::filesystem::path _file;
     std::unique_ptr<SqliteConnection> _writer;
 
-    // The writer and its batch; _mutex is held by one Write at a time.
+    // The writer and its batch; _mutex is held by one unit of work at a time.
     std::mutex _mutex;
     std::condition_variable _batchDone;
     std::atomic<int> _waiting{0};  // Writes waiting for _mutex

@@ -126,7 +126,7 @@ nlohmann::json refusal(const char* reason) { return {{"result", reason}}; }
 } // namespace
 
 void SqliteEventStore::defineEvent(const EventDefinition& d) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     tx.prepare("INSERT INTO events (eid, start, duration, delay, looping, bracket_size, client_data, ended) "
                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8) ON CONFLICT (eid) DO UPDATE SET start = excluded.start, "
                "duration = excluded.duration, delay = excluded.delay, looping = excluded.looping, "
@@ -146,19 +146,19 @@ void SqliteEventStore::defineEvent(const EventDefinition& d) {
 std::vector<EventDefinition> SqliteEventStore::events() {
     std::vector<std::string> ids;
     {
-        SqliteDb::Read r(_db);
+        Db::Read r(_db);
         auto q = r.prepare("SELECT eid FROM events ORDER BY eid");
         while (q.step()) ids.push_back(q.text(0));
     }
     std::vector<EventDefinition> out;
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     for (const auto& id : ids)
         if (auto d = loadEvent(r, id)) out.push_back(std::move(*d));
     return out;
 }
 
 bool SqliteEventStore::endEvent(const std::string& eid) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     tx.prepare("UPDATE events SET ended = 1 WHERE eid = ?1").bind(1, eid).run();
     const bool found = tx.changes() > 0;
     tx.commit();
@@ -166,7 +166,7 @@ bool SqliteEventStore::endEvent(const std::string& eid) {
 }
 
 nlohmann::json SqliteEventStore::current(const std::string& account, int64_t nowMs) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     nlohmann::json defs = nlohmann::json::object();
     std::vector<std::string> ids;
     {
@@ -191,7 +191,7 @@ nlohmann::json SqliteEventStore::current(const std::string& account, int64_t now
 nlohmann::json SqliteEventStore::postScore(const std::string& eid, const EventPlayer& player, int64_t iteration,
                                            int64_t delta, int64_t nowMs) {
     if (delta < 0 || delta > kMaxDelta) return refusal("bad-delta");
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     auto def = loadEvent(tx, eid);
     if (!def) return refusal("no-event");
     if (def->ended || def->schedule.over(nowMs)) return refusal("ended");
@@ -236,7 +236,7 @@ nlohmann::json SqliteEventStore::postScore(const std::string& eid, const EventPl
             .bind(9, static_cast<int64_t>(nowMs))
             .run();
     }
-    tx.prepare("UPDATE event_entries SET score = MIN(score + ?4, ?5), reached = CASE WHEN ?4 > 0 THEN ?6 ELSE "
+    tx.prepare("UPDATE event_entries SET score = CASE WHEN score + ?4 < ?5 THEN score + ?4 ELSE ?5 END, reached = CASE WHEN ?4 > 0 THEN ?6 ELSE "
                "reached END, pid = ?7, name = ?8, fbid = ?9, img = ?10 WHERE eid = ?1 AND iteration = ?2 AND "
                "account = ?3")
         .bind(1, eid)
@@ -258,7 +258,7 @@ nlohmann::json SqliteEventStore::postScore(const std::string& eid, const EventPl
 
 nlohmann::json SqliteEventStore::leaderboard(const std::string& eid, const std::string& account,
                                              const std::string& lbid) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     if (!lbid.empty()) {
         auto q = r.prepare("SELECT 1 FROM event_brackets WHERE id = ?1 AND eid = ?2");
         q.bind(1, lbid).bind(2, eid);
@@ -269,7 +269,7 @@ nlohmann::json SqliteEventStore::leaderboard(const std::string& eid, const std::
 }
 
 nlohmann::json SqliteEventStore::claim(const std::string& eid, const std::string& account, int64_t nowMs) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     int64_t iteration = 0;
     std::string bracket;
     {

@@ -2,13 +2,13 @@
 // The SQLite backend of EventStore (tables in eventMigrations()).
 
 #include "server/store/EventStore.h"
-#include "server/store/SqliteDb.h"
+#include "server/store/Db.h"
 
 namespace tesra::server::store {
 
 class SqliteEventStore : public EventStore {
 public:
-    explicit SqliteEventStore(SqliteDb& db) : _db(db) {}
+    explicit SqliteEventStore(Db& db) : _db(db) {}
 
     void defineEvent(const EventDefinition& def) override;
     std::vector<EventDefinition> events() override;
@@ -20,7 +20,7 @@ public:
     nlohmann::json claim(const std::string& eid, const std::string& account, int64_t nowMs) override;
 
 private:
-    SqliteDb& _db;
+    Db& _db;
 };
 
 } // namespace tesra::server::store

@@ -43,7 +43,7 @@ std::optional<TesraId> readId(Statement& q) {
 } // namespace
 
 bool SqliteIdentityStore::create(const TesraId& id, int64_t nowMs) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     {
         auto q = tx.prepare("SELECT 1 FROM tesra_ids WHERE name_key = ?1");
         q.bind(1, nameKey(id.name));
@@ -63,21 +63,21 @@ bool SqliteIdentityStore::create(const TesraId& id, int64_t nowMs) {
 }
 
 std::optional<TesraId> SqliteIdentityStore::byName(const std::string& name) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT link_id, name, picture, password_hash FROM tesra_ids WHERE name_key = ?1");
     q.bind(1, nameKey(name));
     return readId(q);
 }
 
 std::optional<TesraId> SqliteIdentityStore::byLink(const std::string& linkId) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT link_id, name, picture, password_hash FROM tesra_ids WHERE link_id = ?1");
     q.bind(1, std::string_view(linkId));
     return readId(q);
 }
 
 void SqliteIdentityStore::addSession(const std::string& tokenHash, const std::string& linkId, int64_t nowMs) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     tx.prepare("INSERT INTO tesra_sessions (token_hash, link_id, created) VALUES (?1, ?2, ?3)")
         .bind(1, std::string_view(tokenHash))
         .bind(2, std::string_view(linkId))
@@ -87,7 +87,7 @@ void SqliteIdentityStore::addSession(const std::string& tokenHash, const std::st
 }
 
 std::optional<std::string> SqliteIdentityStore::sessionLink(const std::string& tokenHash) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT link_id FROM tesra_sessions WHERE token_hash = ?1");
     q.bind(1, std::string_view(tokenHash));
     if (!q.step()) return std::nullopt;
@@ -95,13 +95,13 @@ std::optional<std::string> SqliteIdentityStore::sessionLink(const std::string& t
 }
 
 void SqliteIdentityStore::removeSession(const std::string& tokenHash) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     tx.prepare("DELETE FROM tesra_sessions WHERE token_hash = ?1").bind(1, std::string_view(tokenHash)).run();
     tx.commit();
 }
 
 bool SqliteIdentityStore::setPicture(const std::string& linkId, const std::string& picture) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     tx.prepare("UPDATE tesra_ids SET picture = ?2 WHERE link_id = ?1")
         .bind(1, std::string_view(linkId))
         .bind(2, std::string_view(picture))

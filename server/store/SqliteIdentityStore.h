@@ -2,13 +2,13 @@
 // The SQLite backend of IdentityStore (tables in identityMigrations()).
 
 #include "server/store/IdentityStore.h"
-#include "server/store/SqliteDb.h"
+#include "server/store/Db.h"
 
 namespace tesra::server::store {
 
 class SqliteIdentityStore : public IdentityStore {
 public:
-    explicit SqliteIdentityStore(SqliteDb& db) : _db(db) {}
+    explicit SqliteIdentityStore(Db& db) : _db(db) {}
     bool create(const TesraId& id, int64_t nowMs) override;
     std::optional<TesraId> byName(const std::string& name) override;
     std::optional<TesraId> byLink(const std::string& linkId) override;
@@ -18,7 +18,7 @@ public:
     bool setPicture(const std::string& linkId, const std::string& picture) override;
 
 private:
-    SqliteDb& _db;
+    Db& _db;
 };
 
 } // namespace tesra::server::store

@@ -24,7 +24,7 @@ std::vector<Migration> purchaseMigrations() {
 }
 
 PurchaseStore::Outcome SqlitePurchaseStore::record(const Purchase& p) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     std::optional<Outcome> seen;
     {
         auto q = tx.prepare("SELECT account, sku FROM purchases WHERE txn = ?1");
@@ -50,7 +50,7 @@ PurchaseStore::Outcome SqlitePurchaseStore::record(const Purchase& p) {
 }
 
 std::vector<Purchase> SqlitePurchaseStore::history(const std::string& account) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT txn, account, device, sku, price_cents, store, at FROM purchases "
                        "WHERE account = ?1 ORDER BY at, rowid");
     q.bind(1, std::string_view(account));

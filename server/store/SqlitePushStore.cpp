@@ -44,7 +44,7 @@ nlohmann::json builtInSettings() {
 } // namespace
 
 void SqlitePushStore::registerDevice(const PushDevice& d, int64_t nowMs) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     tx.prepare("INSERT INTO push_devices (account, device, sku, cfg, cert, token, info, push_enabled, region, name, "
                "lang, updated) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12) ON CONFLICT (account, "
                "device) DO UPDATE SET sku = excluded.sku, cfg = excluded.cfg, cert = excluded.cert, token = "
@@ -67,7 +67,7 @@ void SqlitePushStore::registerDevice(const PushDevice& d, int64_t nowMs) {
 }
 
 std::vector<PushDevice> SqlitePushStore::devicesOf(const std::string& account) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT account, device, sku, cfg, cert, token, info, push_enabled, region, name, lang, updated "
                        "FROM push_devices WHERE account = ?1 ORDER BY updated DESC, device");
     q.bind(1, std::string_view(account));
@@ -92,7 +92,7 @@ std::vector<PushDevice> SqlitePushStore::devicesOf(const std::string& account) {
 }
 
 std::optional<nlohmann::json> SqlitePushStore::stored(const std::string& owner) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT doc FROM push_settings WHERE account = ?1");
     q.bind(1, std::string_view(owner));
     if (!q.step()) return std::nullopt;
@@ -112,7 +112,7 @@ nlohmann::json SqlitePushStore::defaults() {
 }
 
 void SqlitePushStore::putSettings(const std::string& account, const nlohmann::json& doc) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     tx.prepare("INSERT INTO push_settings (account, doc) VALUES (?1, ?2) ON CONFLICT (account) DO UPDATE SET doc = "
                "excluded.doc")
         .bind(1, std::string_view(account))
@@ -122,7 +122,7 @@ void SqlitePushStore::putSettings(const std::string& account, const nlohmann::js
 }
 
 bool SqlitePushStore::removeSettings(const std::string& account) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     tx.prepare("DELETE FROM push_settings WHERE account = ?1").bind(1, std::string_view(account)).run();
     const bool removed = tx.changes() > 0;
     tx.commit();

@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "server/store/PushStore.h"
-#include "server/store/SqliteDb.h"
+#include "server/store/Db.h"
 
 namespace tesra::server::store {
 
 class SqlitePushStore : public PushStore {
 public:
-    explicit SqlitePushStore(SqliteDb& db) : _db(db) {}
+    explicit SqlitePushStore(Db& db) : _db(db) {}
     void registerDevice(const PushDevice& device, int64_t nowMs) override;
     std::vector<PushDevice> devicesOf(const std::string& account) override;
     nlohmann::json settings(const std::string& account) override;
@@ -20,7 +20,7 @@ public:
 
 private:
     std::optional<nlohmann::json> stored(const std::string& owner);
-    SqliteDb& _db;
+    Db& _db;
 };
 
 } // namespace tesra::server::store

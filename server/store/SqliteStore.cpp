@@ -1,7 +1,10 @@
 #include "server/store/SqliteStore.h"
 
+#include <algorithm>
 #include <chrono>
 
+#include "server/store/PgDb.h"
+#include "server/store/PgMigrations.h"
 #include "server/store/SqliteMigrations.h"
 
 namespace tesra::server::store {
@@ -16,14 +19,20 @@ int64_t unixMillis() {
         .count();
 }
 
-void migrate(SqliteDb& db) {
+void migrate(Db& db) {
     {
-        SqliteDb::Write tx(db);
-        tx.execScript("CREATE TABLE IF NOT EXISTS migrations (name TEXT PRIMARY KEY, applied_at INTEGER NOT NULL)");
+        Db::Write tx(db);
+        tx.execScript("CREATE TABLE IF NOT EXISTS migrations (name TEXT PRIMARY KEY, applied_at BIGINT NOT NULL)");
         tx.commit();
     }
-    for (const Migration& m : allSqliteMigrations()) {
-        SqliteDb::Write tx(db);
+    const bool postgres = db.engine() == Db::Engine::Postgres;
+    const std::vector<Migration> list = postgres ? allPgMigrations() : allSqliteMigrations();
+    if (postgres)
+        for (const Migration& m : allSqliteMigrations())
+            if (std::none_of(list.begin(), list.end(), [&](const Migration& p) { return p.name == m.name; }))
+                throw DbError("migration " + std::string(m.name) + " has no PostgreSQL form");
+    for (const Migration& m : list) {
+        Db::Write tx(db);
         {
             auto q = tx.prepare("SELECT 1 FROM migrations WHERE name = ?1");
             q.bind(1, m.name);
@@ -36,7 +45,7 @@ void migrate(SqliteDb& db) {
     }
 }
 
-void noteChange(SqliteDb::Write& tx, const std::string& topic, const std::string& key) {
+void noteChange(Db::Write& tx, const std::string& topic, const std::string& key) {
     tx.prepare("INSERT INTO changes (topic, key, at) VALUES (?1, ?2, ?3)")
         .bind(1, topic)
         .bind(2, key)
@@ -44,14 +53,14 @@ void noteChange(SqliteDb::Write& tx, const std::string& topic, const std::string
         .run();
 }
 
-void SqliteChangeLog::note(const std::string& topic, const std::string& key) {
-    SqliteDb::Write tx(_db);
+void SqlChangeLog::note(const std::string& topic, const std::string& key) {
+    Db::Write tx(_db);
     noteChange(tx, topic, key);
     tx.commit();
 }
 
-std::vector<Change> SqliteChangeLog::since(int64_t seq, size_t limit) {
-    SqliteDb::Read r(_db);
+std::vector<Change> SqlChangeLog::since(int64_t seq, size_t limit) {
+    Db::Read r(_db);
     auto q = r.prepare("SELECT seq, topic, key FROM changes WHERE seq > ?1 ORDER BY seq LIMIT ?2");
     q.bind(1, seq).bind(2, static_cast<int64_t>(limit));
     std::vector<Change> out;
@@ -59,22 +68,22 @@ std::vector<Change> SqliteChangeLog::since(int64_t seq, size_t limit) {
     return out;
 }
 
-int64_t SqliteChangeLog::latest() {
-    SqliteDb::Read r(_db);
+int64_t SqlChangeLog::latest() {
+    Db::Read r(_db);
     auto q = r.prepare("SELECT COALESCE(MAX(seq), 0) FROM changes");
     return q.step() ? q.int64(0) : 0;
 }
 
-std::optional<std::string> SqliteDocumentStore::get(const std::string& topic, const std::string& owner) {
-    SqliteDb::Read r(_db);
+std::optional<std::string> SqlDocumentStore::get(const std::string& topic, const std::string& owner) {
+    Db::Read r(_db);
     auto q = r.prepare("SELECT json FROM documents WHERE topic = ?1 AND owner = ?2");
     q.bind(1, topic).bind(2, owner);
     if (!q.step()) return std::nullopt;
     return q.text(0);
 }
 
-void SqliteDocumentStore::put(const std::string& topic, const std::string& owner, const std::string& json) {
-    SqliteDb::Write tx(_db);
+void SqlDocumentStore::put(const std::string& topic, const std::string& owner, const std::string& json) {
+    Db::Write tx(_db);
     tx.prepare("INSERT INTO documents (topic, owner, json, updated_at) VALUES (?1, ?2, ?3, ?4) "
                "ON CONFLICT (topic, owner) DO UPDATE SET json = excluded.json, updated_at = excluded.updated_at")
         .bind(1, topic)
@@ -86,13 +95,26 @@ void SqliteDocumentStore::put(const std::string& topic, const std::string& owner
     tx.commit();
 }
 
-SqliteStore::SqliteStore(const std::filesystem::path& file)
-    : _db(file), _changes(_db), _documents(_db), _accounts(_db), _grants(_db), _logs(_db), _assets(_db) {
+SqlStore::SqlStore(std::unique_ptr<Db> db)
+    : _owned(std::move(db)), _db(*_owned), _changes(_db), _documents(_db), _accounts(_db), _grants(_db), _logs(_db), _assets(_db) {
     migrate(_db);
 }
 
 std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file) {
-    return std::make_unique<SqliteStore>(file);
+    return std::make_unique<SqlStore>(std::make_unique<SqliteDb>(file));
 }
+
+bool isPostgresUrl(const std::string& db) {
+    return db.starts_with("postgresql://") || db.starts_with("postgres://");
+}
+
+std::string describeDatabase(const std::string& db) { return isPostgresUrl(db) ? describePgUrl(db) : db; }
+
+std::unique_ptr<Db> openDb(const std::string& db) {
+    if (isPostgresUrl(db)) return std::make_unique<PgDb>(db);
+    return std::make_unique<SqliteDb>(db);
+}
+
+std::unique_ptr<Store> openStore(const std::string& db) { return std::make_unique<SqlStore>(openDb(db)); }
 
 } // namespace tesra::server::store

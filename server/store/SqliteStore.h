@@ -1,8 +1,9 @@
 #pragma once
-// The SQLite backend of Store: one database file (SqliteDb: a writer and
-// pooled readers), one object per area sharing it.
+// Store on an SQL database (Db: SqliteDb or PgDb), one object per area
+// sharing it.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "server/store/SqliteAccountStore.h"
@@ -22,32 +23,34 @@ int64_t unixSeconds();
 int64_t unixMillis();
 
 // Appends a change row inside a write transaction of an area.
-void noteChange(SqliteDb::Write& tx, const std::string& topic, const std::string& key);
+void noteChange(Db::Write& tx, const std::string& topic, const std::string& key);
 
-class SqliteChangeLog : public ChangeLog {
+class SqlChangeLog : public ChangeLog {
 public:
-    explicit SqliteChangeLog(SqliteDb& db) : _db(db) {}
+    explicit SqlChangeLog(Db& db) : _db(db) {}
     void note(const std::string& topic, const std::string& key) override;
     std::vector<Change> since(int64_t seq, size_t limit) override;
     int64_t latest() override;
+    void onNoted(std::function<void()> wake) override { _db.onChangesNoted(std::move(wake)); }
 
 private:
-    SqliteDb& _db;
+    Db& _db;
 };
 
-class SqliteDocumentStore : public DocumentStore {
+class SqlDocumentStore : public DocumentStore {
 public:
-    explicit SqliteDocumentStore(SqliteDb& db) : _db(db) {}
+    explicit SqlDocumentStore(Db& db) : _db(db) {}
     std::optional<std::string> get(const std::string& topic, const std::string& owner) override;
     void put(const std::string& topic, const std::string& owner, const std::string& json) override;
 
 private:
-    SqliteDb& _db;
+    Db& _db;
 };
 
-class SqliteStore : public Store {
+class SqlStore : public Store {
 public:
-    explicit SqliteStore(const std::filesystem::path& file);
+    // Applies the migrations the database lacks.
+    explicit SqlStore(std::unique_ptr<Db> db);
     ChangeLog& changes() override { return _changes; }
     DocumentStore& documents() override { return _documents; }
     AccountStore& accounts() override { return _accounts; }
@@ -60,12 +63,13 @@ public:
     PurchaseStore& purchases() override { return _purchases; }
     IdentityStore& identities() override { return _identities; }
 
-    SqliteDb& db() { return _db; }
+    Db& db() { return _db; }
 
 private:
-    SqliteDb _db;
-    SqliteChangeLog _changes;
-    SqliteDocumentStore _documents;
+    std::unique_ptr<Db> _owned;
+    Db& _db;
+    SqlChangeLog _changes;
+    SqlDocumentStore _documents;
     SqliteAccountStore _accounts;
     SqliteGrantStore _grants;
     SqliteLogStore _logs;
@@ -77,7 +81,10 @@ private:
     SqliteIdentityStore _identities{_db};
 };
 
+// The database `db` names (see openStore()), not migrated.
+std::unique_ptr<Db> openDb(const std::string& db);
+
 // Applies the migrations not applied yet (see SqliteMigrations.h).
-void migrate(SqliteDb& db);
+void migrate(Db& db);
 
 } // namespace tesra::server::store

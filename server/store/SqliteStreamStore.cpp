@@ -68,7 +68,7 @@ constexpr int64_t kReferralLevel = 13;
 
 // A grant for the account's device, made in the transaction `tx` (so that a
 // reward is granted together with the record that it was).
-void addGrant(SqliteDb::Write& tx, const std::string& account, const std::string& source, const std::string& doc,
+void addGrant(Db::Write& tx, const std::string& account, const std::string& source, const std::string& doc,
               int64_t nowMs) {
     int64_t seq = 1;
     {
@@ -92,7 +92,7 @@ std::string hostOf(const std::string& remote) {
     return colon == std::string::npos ? remote : remote.substr(0, colon);
 }
 
-nlohmann::json readServerData(SqliteDb::Write& tx, const std::string& account) {
+nlohmann::json readServerData(Db::Write& tx, const std::string& account) {
     auto q = tx.prepare("SELECT doc FROM server_data WHERE account = ?1");
     q.bind(1, account);
     if (!q.step()) return nlohmann::json::object();
@@ -102,7 +102,7 @@ nlohmann::json readServerData(SqliteDb::Write& tx, const std::string& account) {
 
 // Applies a "modifyServerData" and queues its reply; other game messages are
 // only stored.
-void applyGameMessage(SqliteDb::Write& tx, const std::string& session, const nlohmann::json& message) {
+void applyGameMessage(Db::Write& tx, const std::string& session, const nlohmann::json& message) {
     if (stringMember(message, "_int") != "modifyServerData") return;
     const std::string account = stringMember(message, "_uid");
     nlohmann::json reply = {{"_int", "modifyServerData"},
@@ -140,7 +140,7 @@ void applyGameMessage(SqliteDb::Write& tx, const std::string& session, const nlo
 } // namespace
 
 StreamStore::Session SqliteStreamStore::resolveSession(std::string_view requestedId, int64_t nowMs) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     Session s;
     if (!requestedId.empty()) {
         auto q = tx.prepare("SELECT client_received FROM stream_sessions WHERE id = ?1");
@@ -167,7 +167,7 @@ StreamStore::Session SqliteStreamStore::resolveSession(std::string_view requeste
 
 StreamStore::ClientMessage SqliteStreamStore::storeClientMessage(const std::string& session, int64_t index,
                                                                  const nlohmann::json& message, int64_t nowMs) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     ClientMessage out;
     {
         auto q = tx.prepare("SELECT client_received FROM stream_sessions WHERE id = ?1");
@@ -203,7 +203,7 @@ StreamStore::ClientMessage SqliteStreamStore::storeClientMessage(const std::stri
 
 std::vector<StreamStore::ServerMessage> SqliteStreamStore::serverMessagesAfter(const std::string& session,
                                                                                int64_t after) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT idx, body FROM stream_server_messages WHERE session = ?1 AND idx > ?2 ORDER BY idx");
     q.bind(1, session).bind(2, static_cast<int64_t>(after));
     std::vector<ServerMessage> out;
@@ -212,12 +212,12 @@ std::vector<StreamStore::ServerMessage> SqliteStreamStore::serverMessagesAfter(c
 }
 
 void SqliteStreamStore::ackServerMessages(const std::string& session, int64_t index) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     tx.prepare("DELETE FROM stream_server_messages WHERE session = ?1 AND idx <= ?2")
         .bind(1, session)
         .bind(2, static_cast<int64_t>(index))
         .run();
-    tx.prepare("UPDATE stream_sessions SET server_acked = MAX(server_acked, ?2) WHERE id = ?1")
+    tx.prepare("UPDATE stream_sessions SET server_acked = CASE WHEN server_acked > ?2 THEN server_acked ELSE ?2 END WHERE id = ?1")
         .bind(1, session)
         .bind(2, static_cast<int64_t>(index))
         .run();
@@ -225,7 +225,7 @@ void SqliteStreamStore::ackServerMessages(const std::string& session, int64_t in
 }
 
 nlohmann::json SqliteStreamStore::serverData(const std::string& account) {
-    SqliteDb::Read r(_db);
+    Db::Read r(_db);
     auto q = r.prepare("SELECT doc FROM server_data WHERE account = ?1");
     q.bind(1, account);
     if (!q.step()) return nlohmann::json::object();
@@ -234,7 +234,7 @@ nlohmann::json SqliteStreamStore::serverData(const std::string& account) {
 }
 
 bool SqliteStreamStore::acceptInvite(const std::string& account, const std::string& remote, int64_t nowMs) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     {
         auto q = tx.prepare("SELECT 1 FROM referrals WHERE account = ?1");
         q.bind(1, account);
@@ -259,7 +259,7 @@ bool SqliteStreamStore::acceptInvite(const std::string& account, const std::stri
 
 StreamStore::InviteCode SqliteStreamStore::acceptInviteCode(const std::string& account, const std::string& inviterPid,
                                                            int64_t nowMs) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     {
         auto q = tx.prepare("SELECT 1 FROM referrals WHERE account = ?1");
         q.bind(1, account);
@@ -289,7 +289,7 @@ StreamStore::InviteCode SqliteStreamStore::acceptInviteCode(const std::string& a
 }
 
 std::optional<std::string> SqliteStreamStore::issueReferralAward(const std::string& account, int64_t nowMs) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     std::string inviterPid;
     {
         auto q = tx.prepare("SELECT inviter_pid FROM referrals WHERE account = ?1 AND awarded IS NULL");
@@ -325,7 +325,7 @@ std::optional<std::string> SqliteStreamStore::issueReferralAward(const std::stri
 }
 
 void SqliteStreamStore::recordInvite(const std::string& inviterPid, const std::string& remote, int64_t nowMs) {
-    SqliteDb::Write tx(_db);
+    Db::Write tx(_db);
     tx.prepare("INSERT INTO friend_invites (inviter_pid, remote, at) VALUES (?1, ?2, ?3)")
         .bind(1, inviterPid)
         .bind(2, hostOf(remote))

@@ -1,14 +1,14 @@
 #pragma once
 // The SQLite backend of StreamStore (tables in streamMigrations()).
 
-#include "server/store/SqliteDb.h"
+#include "server/store/Db.h"
 #include "server/store/StreamStore.h"
 
 namespace tesra::server::store {
 
 class SqliteStreamStore : public StreamStore {
 public:
-    explicit SqliteStreamStore(SqliteDb& db) : _db(db) {}
+    explicit SqliteStreamStore(Db& db) : _db(db) {}
 
     Session resolveSession(std::string_view requestedId, int64_t nowMs) override;
     ClientMessage storeClientMessage(const std::string& session, int64_t index, const nlohmann::json& message,
@@ -22,7 +22,7 @@ public:
     void recordInvite(const std::string& inviterPid, const std::string& remote, int64_t nowMs) override;
 
 private:
-    SqliteDb& _db;
+    Db& _db;
 };
 
 } // namespace tesra::server::store

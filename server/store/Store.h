@@ -4,15 +4,17 @@
 // processes) can be added without touching the handlers. Handlers reach the
 // areas through Store; openStore() picks the backend.
 //
-// A new area: an interface header here (FooStore.h), its SQLite
-// implementation (SqliteFooStore.cpp) with its tables as named migrations
-// (SqliteMigrations.h), and one accessor below.
+// A new area: an interface header here (FooStore.h), its SQL implementation
+// (SqliteFooStore.cpp, on Db.h: the same code runs on SQLite and
+// PostgreSQL) with its tables as named migrations (SqliteMigrations.h, and
+// their PostgreSQL form in PgMigrations.cpp), and one accessor below.
 //
 // Every call is one transaction: it either happens whole or not at all, and
 // once it returns its change survives a crash of the process.
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "server/store/AccountStore.h"
 #include "server/store/AssetStore.h"
@@ -55,5 +57,13 @@ public:
 // The SQLite store in `file` (created when missing), its migrations applied.
 // Throws std::runtime_error when the file cannot be opened or migrated.
 std::unique_ptr<Store> openSqliteStore(const std::filesystem::path& file);
+
+// The store `db` names: a PostgreSQL connection URL ("postgresql://..." or
+// "postgres://...", see PgDb.h) or else an SQLite file. Throws
+// std::runtime_error when it cannot be reached or migrated.
+std::unique_ptr<Store> openStore(const std::string& db);
+bool isPostgresUrl(const std::string& db);
+// `db` for log lines: a URL without its password.
+std::string describeDatabase(const std::string& db);
 
 } // namespace tesra::server::store

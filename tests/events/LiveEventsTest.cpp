@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -194,6 +195,8 @@ TEST_F(LiveEvents, ARunStartsOnTimeScoresRanksAmongOthersEndsOnTimeAndPaysItsPri
     waitFor(*g, "the tournament button", [&] { return button(*g, "spring") != nullptr; });
     EXPECT_TRUE(events.HasActive("Campaign"));
     EXPECT_FALSE(events.HasActive("Daily"));
+    // No place yet: no rank disc on the button.
+    EXPECT_FALSE(button(*g, "spring")->gameObject().find("RankPanel")->activeSelf());
     // Twenty other players score through the server's API.
     for (int i = 0; i < 18; ++i) simulatedPlayer("spring", "Rival " + std::to_string(i), i, 100 + i);
     simulatedPlayer("spring", "Last", 3, 1);
@@ -211,6 +214,18 @@ TEST_F(LiveEvents, ARunStartsOnTimeScoresRanksAmongOthersEndsOnTimeAndPaysItsPri
     auto& counter = g->d().object(kHeaderCounter).requireComponent<TournamentStarCounter>();
     waitFor(*g, "the stars to land", [&] { return counter.StarsInFlight() == 0; });
     EXPECT_EQ(counter.GetCount(), words);
+    // The results screen's tournament row sits below its buttons, not over them.
+    {
+        auto box = [](engine::GameObject& o) {
+            const auto a = o.rect().localToWorld(o.rect().rect().min()), b = o.rect().localToWorld(o.rect().rect().max());
+            return std::array<float, 4>{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        };
+        const auto row = box(g->d().world().require("PanelResultsArea/Body/TournamentButtonLayout"));
+        for (const char* name : {"PanelResultsArea/Body/HomeButton", "PanelResultsArea/Body/NextButton"}) {
+            const auto b = box(g->d().world().require(name));
+            EXPECT_TRUE(row[1] >= b[3] || row[3] <= b[1] || row[0] >= b[2] || row[2] <= b[0]) << name << ": row " << row[0] << "," << row[1] << "-" << row[2] << "," << row[3] << " button " << b[0] << "," << b[1] << "-" << b[2] << "," << b[3];
+        }
+    }
 
     const std::string account = g->app().Account().AccountID().value_or("");
     const std::string pid = g->app().Account().PublicID().value_or("");
@@ -220,6 +235,7 @@ TEST_F(LiveEvents, ARunStartsOnTimeScoresRanksAmongOthersEndsOnTimeAndPaysItsPri
     ASSERT_EQ(lb.Entries().size(), 21u);
     EXPECT_EQ(lb.Rank(), 19);
     EXPECT_EQ(g->app().Account().GetValue<int>("event.rank", 0), 19);
+    EXPECT_TRUE(button(*g, "spring")->gameObject().find("RankPanel")->activeSelf());
     EXPECT_EQ(lb.Entries().front().Name, "Rival 17");
     // Control characters never reach the screen.
     for (const auto& e : lb.Entries()) EXPECT_EQ(e.Name.find_first_of("\x07\x1b\n"), std::string::npos) << e.Name;

@@ -16,7 +16,7 @@ namespace {
 
 using nlohmann::json;
 using tesra::server::ChangeWatcher;
-using tesra::server::store::openSqliteStore;
+using tesra::server::store::openStore;
 
 const std::string kDevice = "DDDDDDDDDDDDDDDDDDDDDD";
 const std::string kAccount = "cccccccccccccccccccccc";
@@ -41,7 +41,7 @@ TEST(LogUpload, StoresEachChunkOnceWithItsDeviceBeforeAnsweringAndKeepsThemThrou
     EXPECT_EQ(again.json()["duplicate"], true);
     EXPECT_EQ(again.json()["stored"], 0);
 
-    auto store = openSqliteStore(srv.dbFile());
+    auto store = openStore(srv.db());
     const auto chunks = store->logs().chunksOf(kDevice);
     ASSERT_EQ(chunks.size(), 2u);
     EXPECT_EQ(chunks[0].body, first);
@@ -85,7 +85,7 @@ TEST(StaticAssets, ManifestAndAssetsAnswerEmptyWhenTheHeldCopyIsCurrent) {
 
 TEST(Grants, AnAdminGrantReachesSubscribersAndTheDeviceDeletesIt) {
     engine::testing::TestServer srv;
-    auto store = openSqliteStore(srv.dbFile());
+    auto store = openStore(srv.db());
     ChangeWatcher watcher(store->changes());
     std::atomic<int> heard{0};
     watcher.subscribe("sdata.extdata", [&](const tesra::server::store::Change& c) {

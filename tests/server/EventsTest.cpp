@@ -10,6 +10,7 @@
 #include "server/store/EventStore.h"
 #include "server/store/Store.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
 
 using namespace tesra::server;
@@ -53,7 +54,7 @@ TEST(EventDefinition, RefusesDefinitionsTheGameCouldNotRun) {
 class EventStoreTest : public ::testing::Test {
 protected:
     engine::testing::TempDir dir{"events"};
-    std::unique_ptr<store::Store> db = store::openSqliteStore(dir.path() / "server.sqlite");
+    std::unique_ptr<store::Store> db = store::openStore(engine::testing::freshTestDatabase(dir.path()));
     store::EventStore& events = db->events();
 
     store::EventPlayer player(int n) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "server/store/SqliteDb.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/server/ServerTestSupport.h"
 #include "tests/support/Wait.h"
 
@@ -49,8 +50,9 @@ TEST(ServerKill, EveryAnsweredSyncSurvivesAndNoneIsHalfWritten) {
     EXPECT_EQ(srv.put(target, json{{"doc", {{"n", n + 1}}}, {"op", "update"}}.dump()).json()["result"], "OK");
     srv.stop();
 
+    if (engine::testing::testingOnPostgres()) return;  // PostgreSQL keeps its own files whole
     tesra::server::store::SqliteDb db(srv.dbFile());
-    tesra::server::store::SqliteDb::Read read(db);
+    tesra::server::store::Db::Read read(db);
     auto check = read.prepare("PRAGMA integrity_check");
     ASSERT_TRUE(check.step());
     EXPECT_EQ(check.text(0), "ok");

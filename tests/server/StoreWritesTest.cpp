@@ -1,5 +1,5 @@
-// The SQLite store under concurrent writers: units of work that share a
-// commit (group commit) must each be durable when their transaction returns,
+// The store under concurrent writers: units of work (on SQLite, sharing a
+// commit: group commit) must each be durable when their transaction returns,
 // visible to every reader from then on, in the order they were made, and a
 // unit that fails must take none of its changes with it nor any other's.
 
@@ -16,6 +16,7 @@
 #include "server/store/SqliteStore.h"
 #include "server/store/Store.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDatabase.h"
 
 using namespace tesra::server;
 
@@ -23,7 +24,7 @@ namespace {
 
 TEST(StoreWrites, ConcurrentUnitsAreDurableVisibleInOrderAndFailuresRollBackAlone) {
     engine::testing::TempDir dir{"store-writes"};
-    const auto file = dir.path() / "server.sqlite";
+    const auto db = engine::testing::freshTestDatabase(dir.path());
     constexpr int kThreads = 8, kUnits = 140;  // the last unit succeeds
     auto failsOn = [](int i) { return i % 7 == 3; };
     std::vector<std::string> accounts;
@@ -31,7 +32,7 @@ TEST(StoreWrites, ConcurrentUnitsAreDurableVisibleInOrderAndFailuresRollBackAlon
 
     std::atomic<int> wrong{0};
     {
-        auto store = store::openSqliteStore(file);
+        auto store = store::openStore(db);
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t) {
             threads.emplace_back([&, t] {
@@ -59,7 +60,7 @@ TEST(StoreWrites, ConcurrentUnitsAreDurableVisibleInOrderAndFailuresRollBackAlon
     EXPECT_EQ(wrong.load(), 0);
 
     // Reopened: every successful unit is there, none of the failed ones.
-    auto store = store::openSqliteStore(file);
+    auto store = store::openStore(db);
     int expectedDevices = 0;
     for (int i = 1; i <= kUnits; ++i) expectedDevices += failsOn(i) ? 0 : 1;
     for (const auto& id : accounts) {

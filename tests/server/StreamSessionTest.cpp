@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/TestDatabase.h"
 #include "server/FeedDiff.h"
 #include "server/FeedHub.h"
 #include "server/Ids.h"
@@ -46,7 +47,7 @@ private:
 class StreamSessionTest : public ::testing::Test {
 protected:
     engine::testing::TempDir dir{"stream"};
-    std::unique_ptr<store::Store> db = store::openSqliteStore(dir.path() / "server.sqlite");
+    std::unique_ptr<store::Store> db = store::openStore(engine::testing::freshTestDatabase(dir.path()));
     int64_t clock = 1'700'000'000'000;
     FeedHub hub{[this](const std::string& p, const std::string& u) { return feedDocument(*db, p, u); }};
     StreamServices services{db->stream(), hub, [this] { return clock; }, [] {}};

@@ -8,7 +8,8 @@
 #include <sstream>
 
 #include "server/Ids.h"
-#include "server/store/SqliteDb.h"
+#include "server/store/SqliteStore.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
 
 namespace {
@@ -33,8 +34,10 @@ HttpReply resolve(const TestServer& srv, const std::string& account, const std::
                                         "{}", headers);
 }
 
-// The database's bytes, its write-ahead log included.
+// The database's bytes, its write-ahead log included (on PostgreSQL: every
+// row of every table, as text).
 std::string databaseBytes(const TestServer& srv) {
+    if (engine::testing::testingOnPostgres()) return engine::testing::testDatabaseText(srv.db());
     std::string all;
     for (const char* suffix : {"", "-wal"}) {
         std::ifstream in(srv.dbFile().string() + suffix, std::ios::binary);
@@ -103,8 +106,8 @@ TEST(TesraId, OlderPictureNamesReadAsTheAvatarOfTheSameAnimal) {
     EXPECT_EQ(frog["picture"], "avatar_0");
     srv.stop();
     {
-        tesra::server::store::SqliteDb db(srv.dbFile());
-        tesra::server::store::SqliteDb::Write w(db);
+        auto db = tesra::server::store::openDb(srv.db());
+        tesra::server::store::Db::Write w(*db);
         w.prepare("UPDATE tesra_ids SET picture = 'avatar-3' WHERE link_id = ?1").bind(1, frog["linkid"].get<std::string>()).run();
         w.commit();
     }

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "tests/support/TestDatabase.h"
 #include "tests/support/Wait.h"
 
 #ifndef TESRA_SERVER_BIN
@@ -59,7 +60,7 @@ std::string readText(const std::filesystem::path& file) {
 
 } // namespace
 
-TestServer::TestServer() = default;
+TestServer::TestServer() : _db(freshTestDatabase(_dir.path())) {}
 
 TestServer::~TestServer() {
     if (_pid > 0) kill();
@@ -73,7 +74,7 @@ void TestServer::start(const std::vector<std::string>& extraArgs) {
     if (_pid > 0) throw std::logic_error("TestServer::start: already running");
     const auto portFile = _dir / "port";
     std::filesystem::remove(portFile);
-    std::vector<std::string> args{binary(), "--db", dbFile().string(), "--listen",
+    std::vector<std::string> args{binary(), "--db", _db, "--listen",
                                   "127.0.0.1:" + std::to_string(_port), "--port-file", portFile.string(),
                                   "--threads", "4"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
@@ -129,7 +130,7 @@ void TestServer::kill() {
 TestServer::AdminResult TestServer::admin(const std::vector<std::string>& args) const {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
-    std::vector<std::string> full{binary(), "admin", "--db", dbFile().string()};
+    std::vector<std::string> full{binary(), "admin", "--db", _db};
     full.insert(full.end(), args.begin(), args.end());
     const pid_t pid = spawn(full, fds[1]);
     ::close(fds[1]);

@@ -1,6 +1,7 @@
 #pragma once
 // A real tesra-server for one test: its own process on 127.0.0.1 with an
-// ephemeral port and its own database in a temporary folder.
+// ephemeral port and its own database (TestDatabase.h: SQLite in a temporary
+// folder, or a fresh PostgreSQL database).
 //
 //   engine::testing::TestServer srv;
 //   srv.start();                                  // waits until it answers
@@ -45,6 +46,9 @@ public:
 
     uint16_t port() const { return _port; }
     std::string baseUrl() const { return "http://127.0.0.1:" + std::to_string(_port); }
+    // Its --db: the SQLite file, or the PostgreSQL URL.
+    const std::string& db() const { return _db; }
+    // The SQLite file (for the checks that look into one).
     std::filesystem::path dbFile() const { return _dir / "server.sqlite"; }
     const std::filesystem::path& dir() const { return _dir.path(); }
     // Everything the server has logged so far (all its runs).
@@ -54,7 +58,7 @@ public:
         int exitCode = -1;
         std::string output;  // stdout and stderr together
     };
-    // Runs `tesra-server admin --db <dbFile()> args...` to its end.
+    // Runs `tesra-server admin --db <db()> args...` to its end.
     AdminResult admin(const std::vector<std::string>& args) const;
 
     HttpReply put(const std::string& target, const std::string& body = {}) const {
@@ -71,6 +75,7 @@ private:
     int reap();
 
     TempDir _dir{"server"};
+    std::string _db;
     pid_t _pid = -1;
     uint16_t _port = 0;
 };
