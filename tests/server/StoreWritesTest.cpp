@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "server/Ids.h"
+#include "server/store/SqliteDb.h"
 #include "server/store/SqliteStore.h"
 #include "server/store/Store.h"
 #include "tests/support/TempDir.h"
@@ -83,8 +85,9 @@ namespace {
 // device would drop records the server never kept.
 TEST(StoreWrites, AChunkSentAgainIsNotCalledDuplicateOfOneWhoseBatchFailed) {
     engine::testing::TempDir dir{"store-dedup"};
-    store::SqliteStore store(dir.path() / "server.sqlite");
-    auto& db = store.db();
+    auto owned = std::make_unique<store::SqliteDb>(dir.path() / "server.sqlite");
+    store::SqliteDb& db = *owned;
+    store::SqlStore store(std::move(owned));
     {
         // A deferred foreign key fails at COMMIT, not before: a batch that fails.
         store::SqliteDb::Write w(db);
