@@ -109,7 +109,7 @@ void GameApp::OnUpdate(const std::string&) {
         _dailyRewardChecked = true;
         DailyRewardMgr.Initialize();
         _ironsource->Initialize(updateEvent(), LevelMgr);
-        if (Tesra::Settings::current().offers) PopupScheduler.Initialize(LevelMgr);
+        if (Tesra::Settings::current().offers) PopupScheduler.Initialize(LevelMgr, &updateEvent());
         Tesra::Sdk::CrashReporter::CrashIfAsked();
     }
 }
@@ -362,18 +362,23 @@ void GameApp::InstallAds() {
     PopupScheduler.world = &world();
     PopupScheduler.ads = _ironsource.get();
     PopupScheduler.tutorialRunning = [this] { return TutorialMgr.Busy(); };
+    PopupScheduler.afterTutorial = [this](std::function<void()> action) {
+        TutorialMgr.OnReady([action = std::move(action)](::TutorialMgr&) { action(); });
+    };
     PopupScheduler.purchaseOutstanding = [this] { return _purchaseManager->IAP().IAPProgressFileExists(); };
     PopupScheduler.campaignLevel = [this] { return PlayerProgression.Campaign.CurrentLevel(); };
     PopupScheduler.openUrl = &Tesra::UrlOpener::Open;
     PopupScheduler.storePageBase = settings.storePageBase;
     PopupScheduler.applicationId = settings.attributionAppId;
-    if (settings.offers) {
-        _ironsource->showSalesPopup = [this](bool onResume) { return PopupScheduler.ShowSalesPopup(onResume); };
-        _ironsource->showBuySubscriptionPopup = [this](bool titleScreen, int levelNum, bool force) {
-            return PopupScheduler.ShowBuySubscriptionPopup(titleScreen, levelNum, force);
-        };
-        _ironsource->updateBannerAdEligibility = [this] { PopupScheduler.UpdateBannerAdEligibility(); };
-    }
+    // The offers setting counts when an offer is due (tests turn it on after start-up).
+    auto offers = [] { return Tesra::Settings::current().offers; };
+    _ironsource->showSalesPopup = [this, offers](bool onResume) { return offers() && PopupScheduler.ShowSalesPopup(onResume); };
+    _ironsource->showBuySubscriptionPopup = [this, offers](bool titleScreen, int levelNum, bool force) {
+        return offers() && PopupScheduler.ShowBuySubscriptionPopup(titleScreen, levelNum, force);
+    };
+    _ironsource->updateBannerAdEligibility = [this, offers] {
+        if (offers()) PopupScheduler.UpdateBannerAdEligibility();
+    };
 }
 
 namespace {

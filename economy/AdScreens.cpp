@@ -128,6 +128,11 @@ void HouseAdBanner::update() {
     if (!strip) return;
     const bool visible = house && house->BannerVisible();
     if (strip->activeSelf() != visible) strip->setActive(visible);
+    // The room stays while the banner is only hidden for a moment (under a
+    // popup), so the screens do not jump.
+    const bool room = visible || (house && house->BannerLoaded() && s->ads && s->ads->PlayerQualifiesForBannerAds());
+    const engine::Rect band = gameObject().rect().worldBounds();
+    world().reserveBottom(room ? world().screenSize().y - band.y : 0);
     if (!visible) return;
     const int c = static_cast<int>(house->BannerCreative());
     if (c == _creative) return;
@@ -136,6 +141,8 @@ void HouseAdBanner::update() {
     if (auto* t = part<engine::Text>(*strip, "Headline")) t->setText(copy.headline);
     if (auto* i = part<engine::Image>(*strip, "Icon")) i->setSpritePath(copy.icon);
 }
+
+void HouseAdBanner::onDestroy() { world().reserveBottom(0); }
 
 // ---- RewardedVideoButton ----
 

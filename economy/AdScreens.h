@@ -64,12 +64,15 @@ private:
 };
 
 // The bottom strip: shown while the house ads have a banner to be seen.
+// While it shows (or is hidden only for a moment, under a popup), the
+// screens keep above it (World::reserveBottom), so it never covers a button.
 class HouseAdBanner : public engine::Component {
 public:
     const char* typeName() const override { return "HouseAdBanner"; }
 
 protected:
     void update() override;
+    void onDestroy() override;
 
 private:
     int _creative = -1;

@@ -3,6 +3,7 @@
 #include "economy/AdScreens.h"
 #include "economy/EconomyPopups.h"
 #include "economy/OfferPopups.h"
+#include "economy/ShopButton.h"
 #include "economy/StoreScreen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/World.h"

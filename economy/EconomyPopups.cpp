@@ -117,11 +117,3 @@ void TestStoreSheet::onDestroy() {
     }
 }
 
-// ---- ShopButton ----
-
-void ShopButton::awake() { _click.bind(gameObject().getComponent<engine::Button>(), [this] { onClicked(); }); }
-
-void ShopButton::onClicked() {
-    EconomyServices::Sound(Audio::Event::BUTTON_DOWN);
-    if (PopupManager* pm = PopupManager::Find(world())) pm->ShowStorePopup();
-}

@@ -68,15 +68,3 @@ private:
     ButtonBinding _confirm, _cancel;
 };
 
-// The gold counter of the header: a press opens the store.
-class ShopButton : public engine::Component {
-public:
-    void onClicked();
-    const char* typeName() const override { return "ShopButton"; }
-
-protected:
-    void awake() override;
-
-private:
-    ButtonBinding _click;
-};

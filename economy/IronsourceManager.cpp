@@ -37,6 +37,7 @@ IronsourceManager::~IronsourceManager() {
         _levels->OnTitleScreenLoaded.off(Pellix::EventBus<bool>::Cb(this, &IronsourceManager::OnTitleScreenLoaded));
         _levels->OnPuzzleLoaded.off(Pellix::EventBus<int>::Cb(this, &IronsourceManager::OnPuzzleLoaded));
     }
+    if (_account) _account->accountResetEvent.off(Pellix::EventBus<Pellix::AccountManager*>::Cb(this, &IronsourceManager::onAccountReset));
 }
 
 double IronsourceManager::now() { return Pellix::DateTimeUtils::GetLocalEpochTime().count(); }
@@ -55,6 +56,8 @@ void IronsourceManager::Initialize(Pellix::EventBus<std::string>& updateEvent, L
     updateEvent.on(Pellix::EventBus<std::string>::Cb(this, &IronsourceManager::onUpdate));
     levels.OnTitleScreenLoaded.on(Pellix::EventBus<bool>::Cb(this, &IronsourceManager::OnTitleScreenLoaded));
     levels.OnPuzzleLoaded.on(Pellix::EventBus<int>::Cb(this, &IronsourceManager::OnPuzzleLoaded));
+    if ((_account = account()))
+        _account->accountResetEvent.on(Pellix::EventBus<Pellix::AccountManager*>::Cb(this, &IronsourceManager::onAccountReset));
 }
 
 void IronsourceManager::onUpdate(const std::string&) { onTick(); }
@@ -124,9 +127,14 @@ void IronsourceManager::OnApplicationPause(bool paused) {
 }
 
 void IronsourceManager::OnAccountReset() {
-    if (!initialized) return;
-    if (Pellix::AccountManager* acc = account())
-        if (auto id = acc->AccountID()) _sdk.SetUserId(*id);
+    if (!queuedAdRewards.empty())
+        Pellix::Log::Debug("IronsourceManager: " + std::to_string(queuedAdRewards.size()) +
+                           " ad reward(s) of the replaced account are dropped");
+    queuedAdRewards.clear();
+    mostRecentInterstitialOnResume = false;
+    if (!initialized) return;  // the service hears the id when it starts
+    Pellix::AccountManager* acc = account();
+    _sdk.SetUserId(acc ? acc->AccountID().value_or("") : "");
 }
 
 // ---- qualification ----

@@ -32,6 +32,9 @@ namespace Audio {
 class GameEvents;
 }
 class LevelMgr;
+namespace Pellix {
+class AccountManager;
+}
 
 class IronsourceManager : public Tesra::Sdk::IAdListener {
 public:
@@ -84,6 +87,10 @@ public:
     void InitializePlugin();
     // The application went to the background (true) or came back (false).
     void OnApplicationPause(bool paused);
+    // Another player's account took over (a new account, another device's
+    // account): the service hears the new player's id, and what the manager
+    // holds for the one before (rewards not yet granted, where the last
+    // interstitial came from) is dropped.
     void OnAccountReset();
 
     // ---- qualification ----
@@ -149,6 +156,7 @@ private:
     void onUpdate(const std::string&);
     void OnTitleScreenLoaded(const bool&) { InitializePlugin(); }
     void OnPuzzleLoaded(const int&) { InitializePlugin(); }
+    void onAccountReset(Pellix::AccountManager* const&) { OnAccountReset(); }
     // Checks the settings once; a bad one is named in the log and replaced.
     void checkSettings();
 
@@ -158,4 +166,5 @@ private:
     std::atomic<double> _rewardedAdLastClosed{0};
     Pellix::EventBus<std::string>* _updateEvent = nullptr;
     LevelMgr* _levels = nullptr;
+    Pellix::AccountManager* _account = nullptr;  // whose resets we hear
 };

@@ -37,11 +37,13 @@ PopupScheduler::~PopupScheduler() {
         _levels->OnTitleScreenLoaded.off(Pellix::EventBus<bool>::Cb(this, &PopupScheduler::OnTitleScreenLoaded));
         _levels->OnPuzzleLoaded.off(Pellix::EventBus<int>::Cb(this, &PopupScheduler::OnPuzzleLoaded));
     }
+    if (_updateEvent) _updateEvent->off(Pellix::EventBus<std::string>::Cb(this, &PopupScheduler::onUpdate));
 }
 
-void PopupScheduler::Initialize(LevelMgr& levels) {
+void PopupScheduler::Initialize(LevelMgr& levels, Pellix::EventBus<std::string>* updateEvent) {
     if (_levels) return;
     _levels = &levels;
+    if ((_updateEvent = updateEvent)) updateEvent->on(Pellix::EventBus<std::string>::Cb(this, &PopupScheduler::onUpdate));
     levels.OnTitleScreenLoaded.on(Pellix::EventBus<bool>::Cb(this, &PopupScheduler::OnTitleScreenLoaded));
     levels.OnPuzzleLoaded.on(Pellix::EventBus<int>::Cb(this, &PopupScheduler::OnPuzzleLoaded));
     if (Pellix::AccountManager* acc = EconomyServices::Account())
@@ -127,14 +129,52 @@ PopupWindow* PopupScheduler::ShowRateGamePopup() { return open(RATE_TEMPLATE); }
 PopupWindow* PopupScheduler::ShowAdSalePopup() { return open(AD_SALE_TEMPLATE); }
 PopupWindow* PopupScheduler::ShowRewardedVideoPopup() { return open(REWARDED_VIDEO_TEMPLATE); }
 
+// The title screen's buttons tell the tutorial that they show as the screen
+// comes in (some wake up only then, after us): the offers wait a frame, and
+// for the tutorial to hear them, so a step due there comes first.
 void PopupScheduler::OnTitleScreenLoaded(const bool&) {
+    _screenShown = true;
+    if (_updateEvent) _titleOfferInFrames = 2;
+    else offerAtTitleScreen();
+}
+
+void PopupScheduler::onUpdate(const std::string&) {
+    runWhenDue(_titleOfferInFrames, &PopupScheduler::offerAtTitleScreen);
+    runWhenDue(_resumeOfferInFrames, &PopupScheduler::offerOnResume);
+    // The banner waits while a popup is open and comes back after the last.
+    PopupManager* pm = world ? PopupManager::Find(*world) : nullptr;
+    const bool open = pm && pm->PopupCount > 0;
+    if (open != _popupsOpen) {
+        _popupsOpen = open;
+        UpdateBannerAdEligibility();
+    }
+}
+
+void PopupScheduler::runWhenDue(int& frames, void (PopupScheduler::*offer)()) {
+    if (frames == 0 || --frames > 0) return;
+    if (afterTutorial) afterTutorial([this, offer] { (this->*offer)(); });
+    else (this->*offer)();
+}
+
+void PopupScheduler::offerAtTitleScreen() {
     const int level = campaignLevel ? campaignLevel() : 0;
     if (!ShowBuySubscriptionPopup(true, level, false)) ShowSalesPopup(true);
 }
 
-void PopupScheduler::OnPuzzleLoaded(const int& levelNum) { ShowBuySubscriptionPopup(false, levelNum, false); }
+void PopupScheduler::OnPuzzleLoaded(const int& levelNum) {
+    _screenShown = true;
+    ShowBuySubscriptionPopup(false, levelNum, false);
+}
 
+// While the game is still starting, the first screen makes the offers; after
+// that a resume's offer waits like the title screen's.
 void PopupScheduler::OnAppResumed() {
+    if (!_screenShown) return;
+    if (_updateEvent) _resumeOfferInFrames = 2;
+    else offerOnResume();
+}
+
+void PopupScheduler::offerOnResume() {
     if (!CanOffer()) return;
     if (purchaseOutstanding && purchaseOutstanding()) return;
     if (ads && ads->AttemptToShowInterstitialAd(true)) return;

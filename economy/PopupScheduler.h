@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "account/AccountWatcher.h"
+#include "core/EventBus.h"
 
 class IronsourceManager;
 class LevelMgr;
@@ -41,6 +42,9 @@ public:
     IronsourceManager* ads = nullptr;
     // True while a tutorial step shows (or waits to).
     std::function<bool()> tutorialRunning;
+    // Runs an action once the tutorial has heard the moments reported so far
+    // (at once when it has; after its steps are read when it is loading).
+    std::function<void(std::function<void()>)> afterTutorial;
     // True while a purchase is outstanding.
     std::function<bool()> purchaseOutstanding;
     // The campaign's current level.
@@ -57,8 +61,9 @@ public:
     PopupScheduler(const PopupScheduler&) = delete;
     PopupScheduler& operator=(const PopupScheduler&) = delete;
 
-    // Watches the banner's conditions and the level manager's screens.
-    void Initialize(LevelMgr& levels);
+    // Watches the banner's conditions and the level manager's screens; the
+    // title screen's offers wait a frame on `updateEvent`.
+    void Initialize(LevelMgr& levels, Pellix::EventBus<std::string>* updateEvent = nullptr);
 
     bool ShowBuySubscriptionPopup(bool titleScreen, int levelNum, bool force);
     bool ShowSalesPopup(bool onResume);
@@ -78,6 +83,18 @@ public:
 
 private:
     PopupWindow* open(const char* templateName);
+    void onUpdate(const std::string&);
+    // The title screen's offers: the membership, else the running sale.
+    void offerAtTitleScreen();
+    // On resume: an interstitial, else the running sale.
+    void offerOnResume();
+    // Counts down a waiting offer; runs it, once the tutorial has heard
+    // the moments so far, when its frames are over.
+    void runWhenDue(int& frames, void (PopupScheduler::*offer)());
     LevelMgr* _levels = nullptr;
+    Pellix::EventBus<std::string>* _updateEvent = nullptr;
+    bool _screenShown = false;  // a title screen or puzzle has come in
+    bool _popupsOpen = false;   // as of the last frame
+    int _titleOfferInFrames = 0, _resumeOfferInFrames = 0;  // 0: none waiting
     std::vector<Pellix::AccountWatcher> _watchers;
 };

@@ -93,6 +93,11 @@ public:
     void setScreen(Vec2 pixelSize, Rect safeArea);
     Vec2 screenSize() const { return _screen; }
     Rect safeArea() const { return _safeArea; }
+    // A band along the window's bottom edge that the game covers with a
+    // strip of its own (an advertisement banner), in pixels: screens laid
+    // out by a SafeArea keep above it. 0 when there is none.
+    void reserveBottom(float pixels) { _reservedBottom = pixels > 0 ? pixels : 0; }
+    float reservedBottom() const { return _reservedBottom; }
 
     // --- frame steps (the Engine calls these) ---
     // start() for new components, then update() for every live component in
@@ -140,6 +145,7 @@ private:
     DrawList _drawList;
     Vec2 _screen{540, 960};
     Rect _safeArea{0, 0, 540, 960};
+    float _reservedBottom = 0;
     World* _previous = nullptr;
 };
 

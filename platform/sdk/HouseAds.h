@@ -98,6 +98,8 @@ public:
     // ---- for the banner strip (main thread, every frame) ----
     // True while a loaded banner is to be seen.
     bool BannerVisible() const { return _bannerLoaded && _bannerShown; }
+    // True once a banner has loaded (it may be hidden for a while).
+    bool BannerLoaded() const { return _bannerLoaded; }
     Creative BannerCreative() const { return _bannerCreative; }
 
     // ---- diagnostics and tests ----

@@ -14,12 +14,17 @@
 
 #include "core/DateTimeUtils.h"
 #include "core/Log.h"
+#include "app/Settings.h"
+#include "engine/scene/ui/Button.h"
+#include "engine/scene/ui/HitArea.h"
+#include "tests/support/Artefacts.h"
 #include "economy/AdScreens.h"
 #include "economy/IronsourceManager.h"
 #include "puzzle/BoardMgr.h"
 #include "puzzle/Tile.h"
 #include "tests/support/Wait.h"
 #include "ui/ToastMgr.h"
+#include "ui/UiServices.h"
 
 using econtest::EconomyGame;
 using econtest::telemetry;
@@ -35,7 +40,9 @@ constexpr const char* VIDEO_BUTTON = "Puzzle/ImageSafeScreen/PanelPlayArea/Rewar
 // The game with house ads that serve (tests start without them otherwise).
 class AdsGame : public EconomyGame {
 public:
-    explicit AdsGame(const std::filesystem::path& data, HouseAds::Mode mode = HouseAds::Mode::Serve) : EconomyGame(data) {
+    explicit AdsGame(const std::filesystem::path& data, HouseAds::Mode mode = HouseAds::Mode::Serve,
+                     engine::testing::Driver::Options window = {})
+        : EconomyGame(data, 1767268800, window) {
         app().HouseAds().SetMode(mode);
         app().HouseAds().loadSeconds = 0.05;
     }
@@ -232,6 +239,98 @@ TEST(Ads, CallbacksArrivingWhileTheGameIsPausedAreAppliedOnResumeInOrder) {
     EXPECT_EQ(g.ads().PendingActions(), 0u);
     g.d().seconds(1);
     EXPECT_EQ(g.gold(), 120);
+}
+
+// Every live button (and the wheel) under `root`, whose rectangle meets `band`.
+std::vector<std::string> coveredButtons(engine::GameObject& root, const engine::Rect& band) {
+    std::vector<std::string> covered;
+    std::function<void(engine::GameObject&, const std::string&)> walk = [&](engine::GameObject& o, const std::string& path) {
+        if (!o.activeInHierarchy()) return;
+        if (o.getComponent<engine::Button>() || o.getComponent<engine::HitArea>()) {
+            const engine::Rect r = o.rect().worldBounds();
+            const bool meets = r.x < band.x + band.w && band.x < r.x + r.w && r.y < band.y + band.h && band.y < r.y + r.h;
+            if (meets) covered.push_back(path);
+        }
+        for (const auto& c : o.children()) walk(*c, path + "/" + c->name());
+    };
+    walk(root, root.name());
+    return covered;
+}
+
+TEST(Ads, TheBannerCoversNoButtonOfThePuzzleScreenAtAnyWindowSize) {
+    struct Window {
+        int width, height;
+        const char* name;
+    } windows[] = {{180, 320, "smallest"}, {540, 960, "default"}, {1440, 3200, "tall"}, {3840, 2160, "wide"}};
+    for (const Window& w : windows) {
+        SCOPED_TRACE(w.name);
+        const auto data = apptest::freshDir("ads-banner");
+        writePlayer(data, 16, 40);  // (15 would open the membership offer at the puzzle's start)
+        AdsGame g(data, HouseAds::Mode::Serve, {w.width, w.height});
+        Tesra::Settings::current().offers = true;  // the banner's eligibility
+        g.start();
+        g.toPuzzle();
+        g.d().waitUntil("the banner", [&] { return g.house().BannerVisible(); });
+        g.waitForVideo();
+        ASSERT_TRUE(g.d().active(VIDEO_BUTTON));
+        g.d().world().updateLayout();
+        engine::GameObject& strip = g.d().object("AdsCanvas/HouseAdBanner/Strip");
+        ASSERT_TRUE(strip.activeInHierarchy());
+        const engine::Rect band = strip.rect().worldBounds();
+        EXPECT_NEAR(band.y + band.h, static_cast<float>(w.height), 1.0f) << "the strip sits on the window's bottom edge";
+        EXPECT_EQ(coveredButtons(g.d().object("Puzzle"), band), std::vector<std::string>{});
+        g.d().screenshot(engine::testing::artefactDir("ads") / (std::string("banner-puzzle-") + w.name + ".png"));
+        // The results screen's buttons too.
+        g.solve();
+        g.waitFor("ResultsDone");
+        g.d().world().updateLayout();
+        EXPECT_TRUE(g.house().BannerVisible());
+        EXPECT_EQ(coveredButtons(g.d().object("Puzzle"), band), std::vector<std::string>{});
+        g.d().screenshot(engine::testing::artefactDir("ads") / (std::string("banner-results-") + w.name + ".png"));
+        Tesra::Settings::current().offers = false;
+    }
+}
+
+TEST(Ads, TheBannerWaitsUnderAPopupAndComesBackAfterIt) {
+    const auto data = apptest::freshDir("ads-banner-popup");
+    writePlayer(data, 16, 40);
+    AdsGame g(data);
+    Tesra::Settings::current().offers = true;  // the banner's eligibility
+    g.start();
+    g.d().waitUntil("the banner", [&] { return g.house().BannerVisible(); });
+    PopupManager::Find(g.d().world())->ShowStorePopup();
+    g.d().frame(2);
+    EXPECT_FALSE(g.house().BannerVisible()) << "no banner over a popup";
+    PopupManager::Find(g.d().world())->TopmostPopup()->actuallyClosePopup();
+    g.d().frame(3);
+    EXPECT_TRUE(g.house().BannerVisible()) << "back once the popup is gone";
+    Tesra::Settings::current().offers = false;
+}
+
+TEST(Ads, ANewAccountGivesTheServiceItsIdAndDropsWhatTheOldOneHad) {
+    const auto data = apptest::freshDir("ads-reset");
+    writePlayer(data, 16, 40);
+    AdsGame g(data);
+    Tesra::Settings::current().offers = true;  // the banner's eligibility
+    g.start();
+    const std::string before = *g.account().AccountID();
+    g.d().waitUntil("the banner", [&] { return g.house().BannerVisible(); });
+    EXPECT_EQ(g.house().UserId(), before);
+    // A reward the service reported for the old player, not yet granted.
+    g.ads().queuedAdRewards.push_back({"hud_placement", "funds.gold", 40});
+    g.ads().mostRecentInterstitialOnResume = true;
+
+    UiServices::Get()->startNewAccount();
+    g.waitFor("Title");
+    const std::string after = *g.account().AccountID();
+    ASSERT_NE(after, before);
+    EXPECT_EQ(g.house().UserId(), after);
+    EXPECT_TRUE(g.ads().queuedAdRewards.empty());
+    EXPECT_FALSE(g.ads().mostRecentInterstitialOnResume);
+    g.d().frame(2);
+    EXPECT_FALSE(g.house().BannerVisible()) << "a new player is below the banner's level";
+    EXPECT_EQ(g.gold(), 210);
+    Tesra::Settings::current().offers = false;
 }
 
 TEST(Ads, FailingAdsAndBadSettingsAreNamedInTheLogAndShowNothing) {

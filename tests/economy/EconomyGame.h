@@ -50,8 +50,9 @@ inline std::string telemetry(const fs::path& data) {
 
 class EconomyGame : public apptest::Game {
 public:
-    explicit EconomyGame(const fs::path& data, double wallClock = 1767268800 /* 2026-01-01 12:00 UTC */)
-        : Game(data, engine::testing::Driver::Options{}, Tutorials::None) {
+    explicit EconomyGame(const fs::path& data, double wallClock = 1767268800 /* 2026-01-01 12:00 UTC */,
+                         engine::testing::Driver::Options window = {})
+        : Game(data, window, Tutorials::None) {
         driver->clock().setWallClock(wallClock);
     }
     Pellix::AccountManager& account() { return app().Account(); }

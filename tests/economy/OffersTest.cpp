@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include "account/ContactSupport.h"
 #include "app/Settings.h"
 #include "core/LocalStorage.h"
 #include "economy/OfferPopups.h"
@@ -133,6 +134,48 @@ TEST(Offers, NothingIsOfferedOverATutorialStep) {
     Tesra::Settings::current().offers = false;
 }
 
+// A returning player whose first title screen shows the daily button's step
+// for the first time, and would be offered something there: the membership
+// (the fourth title screen), or the running sale on a resume that came while
+// the game was starting. The step shows; the offer waits for another time.
+TEST(Offers, TheTitleScreensOfferGivesWayToATutorialStepDueThere) {
+    constexpr double kNow = 1767268800;
+    struct Case {
+        const char* name;
+        bool runningSale;
+    } cases[] = {{"membership at the fourth title screen", false}, {"running sale, resumed while starting", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto data = apptest::freshDir("offer-title-tutorial");
+        std::string extra = R"(,"tutorial":{"swipe":true,"bonus_word":true,"shuffle":true})";
+        if (c.runningSale) extra += R"(,"sales":{"saleStart":{"tesra_sale_03":)" + std::to_string(kNow - 100) + "}}";
+        writePlayer(data, 14, 40, extra);
+        apptest::Game g(data);  // with the packaged tutorial
+        g.d().clock().setWallClock(kNow);
+        Tesra::Settings::current().offers = true;
+        if (!c.runningSale) Pellix::LocalStorage::SavePreferenceString("subscriptionPopupCounter", "3");
+        if (c.runningSale) {
+            g.d().frame(2);
+            SDL_Event e{};
+            e.type = SDL_APP_WILLENTERBACKGROUND;
+            g.d().engine().handleEvent(e);
+            e.type = SDL_APP_DIDENTERFOREGROUND;
+            g.d().engine().handleEvent(e);
+            g.d().frame(3);
+        }
+        g.load();
+        g.waitFor("Title");
+        g.d().waitUntil("the daily button's step", [&] { return g.app().TutorialMgr.Busy(); });
+        g.d().seconds(1);
+        ASSERT_NE(g.app().TutorialMgr.Current(), nullptr);
+        EXPECT_EQ(g.app().TutorialMgr.Current()->id, "daily_button");
+        EXPECT_FALSE(g.d().exists(MEMBERSHIP));
+        EXPECT_FALSE(g.d().exists(SALE));
+        EXPECT_EQ(PopupManager::Find(g.d().world())->PopupCount, 0);
+        Tesra::Settings::current().offers = false;
+    }
+}
+
 TEST(Offers, RatingFourOpensTheStorePageAndThreeAsksForFeedbackBothPayFifty) {
     for (int rating : {4, 3}) {
         SCOPED_TRACE(rating);
@@ -157,7 +200,29 @@ TEST(Offers, RatingFourOpensTheStorePageAndThreeAsksForFeedbackBothPayFifty) {
             EXPECT_EQ(opened[0], "https://tesra.example/app/details?id=tesra%20desktop%26x") << "the id is percent-encoded";
         } else {
             EXPECT_TRUE(opened.empty());
-            EXPECT_TRUE(g.d().exists("PopupsCanvas/ConfirmCancelPopup"));
+            ASSERT_TRUE(g.d().exists("PopupsCanvas/ConfirmCancelPopup"));
+            EXPECT_EQ(g.d().text("PopupsCanvas/ConfirmCancelPopup/Panel/Ribbon/Title"), "Thanks");
+            // "OK" writes to support: the player's mail client on a message
+            // whose every field is percent-encoded.
+            std::vector<std::string> mailed;
+            ContactSupport::Install({&g.account(), 53, "help desk@tesra.example",
+                                     [&](const std::string& url) {
+                                         mailed.push_back(url);
+                                         return true;
+                                     },
+                                     {}});
+            g.account().SetValue("_lid", "x&cc=evil@example.com\r\nBcc: y", nullptr);
+            g.d().click("PopupsCanvas/ConfirmCancelPopup/Panel/Buttons/ConfirmButton");
+            g.d().seconds(1);
+            ASSERT_EQ(mailed.size(), 1u);
+            const std::string& url = mailed[0];
+            EXPECT_EQ(url.rfind("mailto:help%20desk@tesra.example?subject=", 0), 0u) << url;
+            for (char c : std::string("\r\n <>\"")) EXPECT_EQ(url.find(c), std::string::npos) << int(c);
+            EXPECT_EQ(url.find("&cc="), std::string::npos) << url;
+            EXPECT_NE(url.find("subject=Tesra%20feedback%20%28" + *g.account().AccountID()), std::string::npos) << url;
+            EXPECT_TRUE(opened.empty()) << "the store page stays shut";
+            EXPECT_FALSE(g.d().exists("PopupsCanvas/ConfirmCancelPopup"));
+            ContactSupport::Uninstall();
         }
     }
 }

@@ -3,7 +3,9 @@
 // notches or system bars): its anchors follow the safe area, its offsets are
 // zero. Meant for a direct child of a root canvas. With a maxAspect (width /
 // height) it is also kept no wider than that, centred: a portrait layout in
-// a landscape window stays one portrait column at its full height.
+// a landscape window stays one portrait column at its full height. It also
+// keeps above the band the game reserves at the window's bottom
+// (World::reserveBottom), keeping the width the whole safe area gives.
 
 #include "engine/scene/Component.h"
 #include "engine/scene/ui/LayoutController.h"
