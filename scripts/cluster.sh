@@ -9,7 +9,8 @@
 # Environment: TESRA_CLUSTER_DIR its folder (default ${TMPDIR:-/tmp}/tesra-cluster),
 # TESRA_CLUSTER_PORT HAProxy's port (default 8787; 0 takes a free one),
 # TESRA_SERVER the tesra-server binary (default build/release's, else
-# build/debug's).
+# build/debug's), TESRA_CLUSTER_SERVER_ARGS more arguments for each process
+# (e.g. --quiet).
 #
 # The folder holds, for scripts and tests: db.url (the database's URL),
 # haproxy.port, haproxy.cfg, and serverN.port, serverN.pid, serverN.log.
@@ -53,8 +54,8 @@ haproxy_config() {
   cat <<EOF
 # The cluster's load balancer: HTTP and the realtime WebSocket (upgraded
 # connections become tunnels), least-connections, servers checked on /health
-# and taken out within a second of failing; a request that cannot reach
-# its server is sent to another.
+# (a busy one is given 2 s to answer) and taken out within 1.5 s of failing;
+# a request that cannot reach its server is sent to another.
 global
     maxconn $maxconn
 defaults
@@ -73,7 +74,8 @@ backend servers
     balance leastconn
     option httpchk GET /health
     http-check expect status 200
-    default-server inter 300ms fall 2 rise 2
+    timeout check 2s
+    default-server inter 500ms fall 3 rise 2
 EOF
   for i in $(seq "$servers"); do
     echo "    server s$i 127.0.0.1:$(cat "$dir/server$i.port") check"
@@ -105,7 +107,9 @@ up() {
   db=${base/\/postgres\?/\/tesra\?}
 
   for i in $(seq "$servers"); do
-    "$server" --db "$db" --listen 127.0.0.1:0 --port-file "$dir/server$i.port" >"$dir/server$i.log" 2>&1 &
+    # shellcheck disable=SC2086 # the extra arguments are words
+    "$server" --db "$db" --listen 127.0.0.1:0 --port-file "$dir/server$i.port" ${TESRA_CLUSTER_SERVER_ARGS:-} \
+      >"$dir/server$i.log" 2>&1 &
     echo $! >"$dir/server$i.pid"
   done
   for i in $(seq "$servers"); do

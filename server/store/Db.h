@@ -105,8 +105,6 @@ public:
 
     virtual ~Db() = default;
     virtual Engine engine() const = 0;
-    // Where the data is, for log lines (no password).
-    virtual std::string describe() const = 0;
 
     // Calls `wake` (on a thread of the database's) whenever a unit of work,
     // in any process, may have added to the change log; nullptr stops it.

@@ -273,7 +273,7 @@ private:
     bool _done = false;
 };
 
-PgDb::PgDb(std::string url) : _url(std::move(url)), _description(describePgUrl(_url)) {
+PgDb::PgDb(std::string url) : _url(std::move(url)) {
     giveBack(std::make_unique<PgConnection>(_url));
 }
 

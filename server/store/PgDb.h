@@ -45,7 +45,6 @@ public:
     PgDb& operator=(const PgDb&) = delete;
 
     Engine engine() const override { return Engine::Postgres; }
-    std::string describe() const override { return _description; }
     void onChangesNoted(std::function<void()> wake) override;
 
 protected:
@@ -61,7 +60,6 @@ private:
     void stopListening();
 
     std::string _url;
-    std::string _description;
     std::mutex _poolMutex;
     std::vector<std::unique_ptr<PgConnection>> _idle;
 

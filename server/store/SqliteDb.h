@@ -87,7 +87,6 @@ public:
     SqliteDb& operator=(const SqliteDb&) = delete;
 
     Engine engine() const override { return Engine::Sqlite; }
-    std::string describe() const override { return _file.string(); }
 
     const std::filesystem::path& file() const { return _file; }
     // Writes queued behind the one that holds the writer (for tests that
