@@ -28,6 +28,8 @@ PACKAGES=(
   libnotify-dev binutils
   # fuzz targets (libFuzzer comes with clang's runtime)
   clang-16 libclang-rt-16-dev
+  # the operator console's browser test (node and npm: below)
+  chromium
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # word lists for the level generator
@@ -37,6 +39,10 @@ PACKAGES=(
   # asset scripts (sound synthesis and voice lines)
   sox libsox-fmt-all espeak-ng
 )
+
+# The operator console's chart library comes through npm: Debian's nodejs
+# and npm, unless a node that brings its own npm is installed already.
+if ! command -v npm >/dev/null 2>&1; then PACKAGES+=(nodejs npm); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

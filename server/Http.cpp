@@ -31,6 +31,18 @@ HttpResponse HttpResponse::text(std::string body, int status) {
     return r;
 }
 
+HttpResponse HttpResponse::html(std::string body, int status) {
+    HttpResponse r = text(std::move(body), status);
+    r.contentType = "text/html; charset=utf-8";
+    return r;
+}
+
+HttpResponse HttpResponse::redirect(std::string location) {
+    HttpResponse r = text({}, 303);
+    r.headers.emplace_back("Location", std::move(location));
+    return r;
+}
+
 HttpResponse HttpResponse::error(int status, std::string_view message) {
     return json(nlohmann::json{{"error", std::string(message)}}, status);
 }

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -34,9 +36,14 @@ struct HttpResponse {
     int status = 200;
     std::string contentType = "application/json";
     std::string body;
+    // More header fields (Set-Cookie, Location...), written as they stand.
+    std::vector<std::pair<std::string, std::string>> headers;
 
     static HttpResponse json(const nlohmann::json& value, int status = 200);
     static HttpResponse text(std::string body, int status = 200);
+    static HttpResponse html(std::string body, int status = 200);
+    // 303 See Other to `location`.
+    static HttpResponse redirect(std::string location);
     // {"error": message} with a 4xx (or 5xx) status.
     static HttpResponse error(int status, std::string_view message);
 };

@@ -426,6 +426,7 @@ private:
             static_cast<http::status>(response.status), version);
         res->set(http::field::server, "tesra-server");
         res->set(http::field::content_type, response.contentType);
+        for (const auto& [name, value] : response.headers) res->insert(name, value);
         res->body() = std::move(response.body);
         res->keep_alive(keepAlive && !_shared.stopping);
         res->prepare_payload();

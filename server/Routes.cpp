@@ -15,6 +15,7 @@ void registerRoutes(Router& router, Services& services) {
     registerFriendRoutes(router, services);
     registerIapRoutes(router, services);
     registerTesraIdRoutes(router, services);
+    registerConsoleRoutes(router, services);
 }
 
 } // namespace tesra::server

@@ -15,5 +15,7 @@ void registerLogRoutes(Router& router, Services& services);
 void registerAssetRoutes(Router& router, Services& services);
 // PUT /api/iap/{record,history}.
 void registerIapRoutes(Router& router, Services& services);
+// /console: the operator console (server/ConsoleRoutes.cpp).
+void registerConsoleRoutes(Router& router, Services& services);
 
 } // namespace tesra::server

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -40,10 +41,22 @@ std::string parseListen(const std::string& text, ListenConfig& config) {
     return {};
 }
 
-int serve(const std::string& db, const ListenConfig& config, const std::string& portFile) {
+// The console's files: next to the binary in the build ("console/"), or
+// where the install puts them ("../share/tesra/console").
+std::filesystem::path defaultConsoleDir() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    for (const auto& dir : {exe.parent_path() / "console", exe.parent_path().parent_path() / "share/tesra/console"})
+        if (std::filesystem::is_regular_file(dir / "signin.html", ec)) return dir;
+    return {};
+}
+
+int serve(const std::string& db, const ListenConfig& config, const std::string& portFile,
+          const std::filesystem::path& consoleDir) {
     auto store = store::openStore(db);
     ChangeWatcher watcher(store->changes());
-    Services services{*store, watcher};
+    Services services{*store, watcher, consoleDir.empty() ? defaultConsoleDir() : consoleDir};
     Router router;
     registerRoutes(router, services);
     {
@@ -76,6 +89,9 @@ int main(int argc, char** argv) {
     cli.add_option("--threads", config.threads, "worker threads")->check(CLI::Range(1, 256));
     cli.add_option("--tls-cert", config.tlsCert, "PEM certificate chain: serve HTTPS and WSS")->check(CLI::ExistingFile);
     cli.add_option("--tls-key", config.tlsKey, "PEM private key of --tls-cert")->check(CLI::ExistingFile);
+    std::string consoleDir;
+    cli.add_option("--console-dir", consoleDir, "the operator console's files (default: found next to the binary)")
+        ->check(CLI::ExistingDirectory);
     cli.add_option("--port-file", portFile, "write the bound port to this file once listening");
     cli.add_flag("--quiet", quiet, "no info lines (one per request), only warnings");
 
@@ -105,7 +121,7 @@ int main(int argc, char** argv) {
     }
     log::setInfoEnabled(!quiet);
     try {
-        return serve(dbFile, config, portFile);
+        return serve(dbFile, config, portFile, consoleDir);
     } catch (const std::exception& e) {
         log::warning(std::string("tesra-server: ") + e.what());
         return 1;

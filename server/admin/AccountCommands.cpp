@@ -1,10 +1,11 @@
-// admin account show ID: the account, its links, its devices and copies.
+// admin account show ID: the account, its links, devices, copies, purchases.
 // admin grant add/list: values granted to an account ("sdata.extdata").
 
 #include <ostream>
 
 #include <nlohmann/json.hpp>
 
+#include "server/AccountReport.h"
 #include "server/Grants.h"
 #include "server/Ids.h"
 #include "server/admin/Admin.h"
@@ -16,11 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-json parsedOrNull(const std::optional<std::string>& text) {
-    if (!text) return nullptr;
-    return json::parse(*text, nullptr, false);
-}
-
 struct GrantFlags {
     std::string account, source, values, id;
 };
@@ -31,35 +27,16 @@ void addAccountCommands(CLI::App& admin, AdminContext& context) {
     auto account = admin.add_subcommand("account", "accounts and their copies");
     account->require_subcommand(1);
     auto accountId = std::make_shared<std::string>();
-    auto* show = account->add_subcommand("show", "the account, its links, devices and copies (JSON)");
+    auto* show = account->add_subcommand("show", "the account, its links, devices, copies, purchases and grants (JSON)");
     show->add_option("id", *accountId, "account id")->required()->check(compactGuid());
     show->callback([&context, accountId] {
         context.action = [&context, accountId] {
-            auto& accounts = context.store().accounts();
-            auto row = accounts.account(*accountId);
-            if (!row) {
+            const auto out = accountReport(context.store(), *accountId);
+            if (!out) {
                 context.err << "account show: no account " << *accountId << "\n";
                 return 1;
             }
-            json devices = json::array();
-            for (const auto& d : accounts.devicesOf(*accountId)) {
-                devices.push_back({{"deviceid", d.deviceId},
-                                   {"current", d.baseVersion == row->version},
-                                   {"base_version", d.baseVersion},
-                                   {"updated_ms", d.updatedAt},
-                                   {"client_info", parsedOrNull(d.clientInfo)},
-                                   {"copy", parsedOrNull(d.doc)}});
-            }
-            json out{{"accountid", row->id},
-                     {"version", row->version},
-                     {"current_device", row->currentDevice ? json(*row->currentDevice) : json(nullptr)},
-                     {"created", row->createdAt},
-                     {"updated", row->updatedAt},
-                     {"links", accounts.linksOf(*accountId)},
-                     {"current_copy", parsedOrNull(row->doc)},
-                     {"devices", devices},
-                     {"grants", extdataDocument(context.store().grants(), *accountId)["extdata"]}};
-            context.out << out.dump(2) << "\n";
+            context.out << out->dump(2) << "\n";
             return 0;
         };
     });

@@ -33,6 +33,7 @@ void addAdminCommands(CLI::App& admin, AdminContext& context) {
     addEventCommands(admin, context);
     addFriendCommands(admin, context);
     addPushCommands(admin, context);
+    addTokenCommands(admin, context);
 }
 
 int runAdmin(AdminContext& context) {

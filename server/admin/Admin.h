@@ -48,6 +48,7 @@ void addAssetCommands(CLI::App& admin, AdminContext& context);
 void addEventCommands(CLI::App& admin, AdminContext& context);
 void addFriendCommands(CLI::App& admin, AdminContext& context);
 void addPushCommands(CLI::App& admin, AdminContext& context);
+void addTokenCommands(CLI::App& admin, AdminContext& context);
 
 // Checks that an option's value is a compact GUID (account and grant ids).
 CLI::Validator compactGuid();

@@ -59,6 +59,8 @@ public:
     virtual std::optional<AccountRow> account(const std::string& accountId) = 0;
     virtual std::vector<DeviceCopy> devicesOf(const std::string& accountId) = 0;
     virtual std::vector<std::string> linksOf(const std::string& accountId) = 0;
+    // The account a link id belongs to, or nullopt.
+    virtual std::optional<std::string> accountOfLink(const std::string& linkId) = 0;
 };
 
 } // namespace tesra::server::store

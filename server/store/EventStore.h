@@ -51,6 +51,11 @@ public:
     virtual nlohmann::json leaderboard(const std::string& eid, const std::string& account,
                                        const std::string& lbid) = 0;
 
+    // Every leaderboard of the run `iteration` of the event, for the
+    // operator: [{"id", "members", "rows": [{"pid", "name", "score"}...]}] in
+    // bracket order, rows in rank order.
+    virtual nlohmann::json boards(const std::string& eid, int64_t iteration) = 0;
+
     // Claims the prize of the account's latest unclaimed run of the event
     // once that run is over: {} the first time, {"result": reason} otherwise
     // ("nothing-to-claim", "running").

@@ -27,6 +27,8 @@ public:
     virtual std::optional<int64_t> append(const std::string& deviceId, int64_t records, const std::string& body,
                                           const std::string& bodyHash) = 0;
     virtual std::vector<LogChunk> chunksOf(const std::string& deviceId) = 0;
+    // Every chunk received at or after `sinceMs` (Unix ms), oldest first.
+    virtual std::vector<LogChunk> chunksSince(int64_t sinceMs) = 0;
 };
 
 } // namespace tesra::server::store

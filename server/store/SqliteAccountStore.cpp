@@ -165,6 +165,14 @@ std::vector<DeviceCopy> SqliteAccountStore::devicesOf(const std::string& account
     return out;
 }
 
+std::optional<std::string> SqliteAccountStore::accountOfLink(const std::string& linkId) {
+    Db::Read r(_db);
+    auto q = r.prepare("SELECT account_id FROM links WHERE link_id = ?1");
+    q.bind(1, linkId);
+    if (!q.step()) return std::nullopt;
+    return q.text(0);
+}
+
 std::vector<std::string> SqliteAccountStore::linksOf(const std::string& accountId) {
     Db::Read r(_db);
     auto q = r.prepare("SELECT link_id FROM links WHERE account_id = ?1 ORDER BY link_id");

@@ -18,6 +18,7 @@ public:
     std::optional<AccountRow> account(const std::string& accountId) override;
     std::vector<DeviceCopy> devicesOf(const std::string& accountId) override;
     std::vector<std::string> linksOf(const std::string& accountId) override;
+    std::optional<std::string> accountOfLink(const std::string& linkId) override;
 
 private:
     Db& _db;

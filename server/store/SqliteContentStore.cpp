@@ -61,6 +61,16 @@ std::vector<LogChunk> SqliteLogStore::chunksOf(const std::string& deviceId) {
     return out;
 }
 
+std::vector<LogChunk> SqliteLogStore::chunksSince(int64_t sinceMs) {
+    Db::Read r(_db);
+    auto q = r.prepare("SELECT id, device_id, received_at, records, body FROM log_chunks WHERE received_at >= ?1 "
+                       "ORDER BY id");
+    q.bind(1, sinceMs);
+    std::vector<LogChunk> out;
+    while (q.step()) out.push_back(LogChunk{q.int64(0), q.text(1), q.int64(2), q.int64(3), q.blob(4)});
+    return out;
+}
+
 void SqliteAssetStore::put(const Asset& asset) {
     Db::Write w(_db);
     w.prepare("INSERT INTO assets (name, hash, config, content, updated_at) VALUES (?1, ?2, ?3, ?4, ?5) "

@@ -16,6 +16,7 @@ public:
     std::optional<int64_t> append(const std::string& deviceId, int64_t records, const std::string& body,
                                   const std::string& bodyHash) override;
     std::vector<LogChunk> chunksOf(const std::string& deviceId) override;
+    std::vector<LogChunk> chunksSince(int64_t sinceMs) override;
 
 private:
     Db& _db;

@@ -268,6 +268,22 @@ nlohmann::json SqliteEventStore::leaderboard(const std::string& eid, const std::
     return bracket.empty() ? nlohmann::json::object() : leaderboardJson(r, bracket, account);
 }
 
+nlohmann::json SqliteEventStore::boards(const std::string& eid, int64_t iteration) {
+    Db::Read r(_db);
+    auto q = r.prepare("SELECT id, members FROM event_brackets WHERE eid = ?1 AND iteration = ?2 ORDER BY seq");
+    q.bind(1, eid).bind(2, iteration);
+    std::vector<std::pair<std::string, int64_t>> brackets;
+    while (q.step()) brackets.emplace_back(q.text(0), q.int64(1));
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& [bracket, members] : brackets) {
+        nlohmann::json rows = nlohmann::json::array();
+        for (const Row& row : bracketRows(r, bracket))
+            rows.push_back({{"pid", row.pid}, {"name", row.name}, {"score", row.score}});
+        out.push_back({{"id", bracket}, {"members", members}, {"rows", std::move(rows)}});
+    }
+    return out;
+}
+
 nlohmann::json SqliteEventStore::claim(const std::string& eid, const std::string& account, int64_t nowMs) {
     Db::Write tx(_db);
     int64_t iteration = 0;

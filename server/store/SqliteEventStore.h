@@ -17,6 +17,7 @@ public:
     nlohmann::json postScore(const std::string& eid, const EventPlayer& player, int64_t iteration, int64_t delta,
                              int64_t nowMs) override;
     nlohmann::json leaderboard(const std::string& eid, const std::string& account, const std::string& lbid) override;
+    nlohmann::json boards(const std::string& eid, int64_t iteration) override;
     nlohmann::json claim(const std::string& eid, const std::string& account, int64_t nowMs) override;
 
 private:
