@@ -62,7 +62,8 @@ void DravoApp::PreAccountLoadOneTimeInit(const StageCallback& cb) {
     device.androidId = [] { return PlatformUtils::getAndroidID().value_or(""); };
     device.requestAdvertisingId = [](auto done) { done(PlatformUtils::getAdvertisingID(), std::string()); };
     _logStream->SetDeviceInfoSource(std::move(device));
-    _logStream->Configure(_serverHostname + "/log");
+    // Offline the records stay in their files until a run with the server.
+    _logStream->Configure(Tesra::Settings::current().offline ? std::string() : _serverHostname + "/log");
     _staticAssetManifest = std::make_unique<Pellix::StaticAssetManifest>();
     _staticAssetManifest->SetSessionIdSource([this] { return SessionId(); });
     _staticAssetManifest->oneTimeAppInit(_serverHostname);

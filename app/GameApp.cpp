@@ -152,6 +152,12 @@ void GameApp::ContinueAfterFrameworkInit() {
     _purchaseManager->Initialize();
     // Every puzzle starts with the level intro.
     LevelMgr.OnPuzzleLoad.on(Pellix::EventBus<std::string>::Cb(this, &GameApp::OnPuzzleLoad));
+    // Published playlist overlays are revalidated with the realtime session
+    // (a later session reloads the game, and its playlists ask again).
+    static const char kOverlaysTag = 0;
+    clientSessionStartedEvent().on(Pellix::EventBus<std::nullptr_t>::Cb(this, &kOverlaysTag, [this](const std::nullptr_t&) {
+        if (LevelMgr.PlaylistsLoaded()) LevelMgr.RefreshPlaylistOverlays();
+    }));
     PostAccountLoadOneTimeInit([this](bool) {
         Pellix::Log::Debug("GameApp initialization complete");
         ServerData().resetFeeds();

@@ -128,7 +128,9 @@ public:
     // overlay that does not read as a playlist is skipped with a warning.
     void ApplyPlaylistOverlays();
     // Asks the manifest for each playlist's overlay, which refreshes the
-    // held copies.
+    // held copies: once per realtime session, so nothing before the first
+    // one (the manifest drops an answer whose session changed on its way;
+    // the session's start asks again, see GameApp).
     void RefreshPlaylistOverlays();
 
     // ---- screen flow ----------------------------------------------------------

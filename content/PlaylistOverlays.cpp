@@ -25,7 +25,7 @@ void LevelMgr::ApplyPlaylistOverlays() {
 }
 
 void LevelMgr::RefreshPlaylistOverlays() {
-    if (!_staticAssets) return;
+    if (!_staticAssets || !_staticAssets->HasSession()) return;
     for (const auto& [key, type] : PUZZLE_TYPES) {
         (void)type;
         _staticAssets->loadAsset(OVERLAY_ASSET_PREFIX + key, [](Pellix::StaticAsset&) {});

@@ -61,6 +61,7 @@ public:
 
     // The current realtime session id (empty when there is none).
     void SetSessionIdSource(std::function<std::string()> source) { _sessionId = std::move(source); }
+    bool HasSession() const { return !_currentSession().empty(); }
     // Tests: the web client the requests go through (nullptr: the shared one).
     void SetWebClient(engine::WebClient* client) { _client = client; }
 

@@ -36,14 +36,15 @@ void ChunkFileSystem::Update()
     if (!_writer)
         return;
     _writer->Update();
-    _sender->Update();
+    if (Sends())
+        _sender->Update();
     _deleter->Update();
     _janitor->Update();
 }
 
 void ChunkFileSystem::UpdateTransfers()
 {
-    if (!_writer)
+    if (!_writer || !Sends())
         return;
     _sender->Update();
     _deleter->Update();
@@ -51,7 +52,7 @@ void ChunkFileSystem::UpdateTransfers()
 
 bool ChunkFileSystem::TransfersIdle() const
 {
-    return !_writer || (_sender->Idle() && _deleter->Idle());
+    return !_writer || !Sends() || (_sender->Idle() && _deleter->Idle());
 }
 
 void ChunkFileSystem::Flush()

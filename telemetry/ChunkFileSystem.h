@@ -26,7 +26,9 @@ public:
 
     // Sets up the record stream `basename` in the data folder (or in
     // rootPath): queues the files earlier runs left there and prepares the
-    // first file name. `endpoint` is where the sender posts the records.
+    // first file name. `endpoint` is where the sender posts the records;
+    // with none (a game played offline) the files stay on the device for a
+    // later run to send.
     void Init(const std::string& basename, const std::string& endpoint);
     // jobs: the worker threads of its background jobs (nullptr: the game's
     // chunk file pool).
@@ -39,7 +41,7 @@ public:
     // The sender's and the deleter's steps only (uploads draining at quit).
     void UpdateTransfers();
     // Nothing queued, being read, sent or deleted (failed uploads may be
-    // waiting for their retry).
+    // waiting for their retry); always so without an endpoint.
     bool TransfersIdle() const;
     // Closes the current chunk file and queues it.
     void Flush();
@@ -50,6 +52,7 @@ public:
     ChunkFileDeleter& Deleter() { return *_deleter; }
     ChunkFileJanitor& Janitor() { return *_janitor; }
     const std::string& Endpoint() const { return _endpoint; }
+    bool Sends() const { return !_endpoint.empty(); }
     bool IsInitialized() const { return _writer != nullptr; }
 
     // Every file in rootPath matching "Pellix.LogStream.ChunkFile." +

@@ -45,9 +45,10 @@ std::optional<int64_t> SqliteLogStore::append(const std::string& deviceId, int64
         .bindBlob(4, body)
         .bind(5, bodyHash)
         .run();
-    if (w.changes() == 0) return std::nullopt;
-    const int64_t id = w.lastInsertId();
-    w.commit();
+    const bool stored = w.changes() != 0;
+    const int64_t id = stored ? w.lastInsertId() : 0;
+    w.commit();  // also for a chunk sent before: its first copy may be in this very batch
+    if (!stored) return std::nullopt;
     return id;
 }
 

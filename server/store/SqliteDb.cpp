@@ -270,7 +270,11 @@ public:
         // Best effort: a failed rollback leaves the unit's changes to the
         // batch's ROLLBACK when its COMMIT fails too.
         sqlite3_exec(_db._writer->handle(), "ROLLBACK TO unit; RELEASE unit", nullptr, nullptr, nullptr);
-        _db.commitBatchIfLast();
+        // What the unit read may be another unit's change of the open batch:
+        // the caller answers from it only once that batch has reached the file.
+        if (!_db.commitBatchIfLast()) {
+            _db._batchDone.wait(_lock, [this] { return _db._finished >= _batch; });
+        }
     }
 
     Statement prepare(std::string_view sql) override { return _db._writer->statement(sql); }
@@ -301,6 +305,8 @@ private:
 std::unique_ptr<Db::ReadTx> SqliteDb::beginRead() { return std::make_unique<SqliteRead>(*this); }
 
 std::unique_ptr<Db::WriteTx> SqliteDb::beginWrite() { return std::make_unique<SqliteWrite>(*this); }
+
+int SqliteDb::writersWaiting() const { return _waiting.load(); }
 
 bool SqliteDb::commitBatchIfLast() {
     const bool last = _waiting.load() == 0 || _batchUnits >= kMaxBatchUnits ||

@@ -14,7 +14,11 @@
 // is full) commits it for all, and every Write::commit() returns only once
 // that commit is done, throwing if it failed. So an answer given after
 // commit() is never for data that is not in the database, and two units
-// reach the file in the order they took the writer.
+// reach the file in the order they took the writer. A unit sees the changes
+// of the units before it in its batch: one that answers from what it found
+// there ("sent before", "already recorded") commits too, even when it
+// changed nothing, so that a batch that fails makes that answer an error.
+// A unit left without commit() also waits for its batch.
 //
 // Checkpoints (copying the WAL into the database file, with its fsync) run
 // on a background thread, never on the writer's way.
@@ -85,6 +89,9 @@ public:
     Engine engine() const override { return Engine::Sqlite; }
 
     const std::filesystem::path& file() const { return _file; }
+    // Writes queued behind the one that holds the writer (for tests that
+    // need two units in one batch).
+    int writersWaiting() const;
 
 protected:
     std::unique_ptr<ReadTx> beginRead() override;

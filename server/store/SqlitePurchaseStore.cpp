@@ -1,5 +1,7 @@
 #include "server/store/SqlitePurchaseStore.h"
 
+#include <optional>
+
 #include "server/store/SqliteMigrations.h"
 
 namespace tesra::server::store {
@@ -23,10 +25,15 @@ std::vector<Migration> purchaseMigrations() {
 
 PurchaseStore::Outcome SqlitePurchaseStore::record(const Purchase& p) {
     Db::Write tx(_db);
+    std::optional<Outcome> seen;
     {
         auto q = tx.prepare("SELECT account, sku FROM purchases WHERE txn = ?1");
         q.bind(1, std::string_view(p.transaction));
-        if (q.step()) return q.text(0) == p.account && q.text(1) == p.sku ? Outcome::AlreadyRecorded : Outcome::OtherOwner;
+        if (q.step()) seen = q.text(0) == p.account && q.text(1) == p.sku ? Outcome::AlreadyRecorded : Outcome::OtherOwner;
+    }
+    if (seen) {
+        tx.commit();  // the first record may be in this very batch
+        return *seen;
     }
     tx.prepare("INSERT INTO purchases (txn, account, device, sku, price_cents, store, at) "
                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")

@@ -4,6 +4,7 @@
 
 #include "tests/app/AppTestSupport.h"
 
+#include "engine/scene/ui/CanvasGroup.h"
 #include "engine/time/Clock.h"
 #include "puzzle/BoardMgr.h"
 #include "puzzle/Tile.h"
@@ -128,6 +129,11 @@ TEST_F(Play, LeavingAnUnfinishedDailyHidesThePlayAreaAndShowsItsResults) {
     g->d().click(Game::HOME);
     EXPECT_EQ(g->d().state("CanvasMgr", 1), "UIHidden");
     g->waitFor("ResultsDone");
+    // The results panel faded all the way in (the bonus gold that follows
+    // does not cut its fade short).
+    g->d().seconds(1.0);
+    for (const char* faded : {"Puzzle", Game::RESULTS})
+        EXPECT_FLOAT_EQ(g->d().object(faded).requireComponent<engine::CanvasGroup>().alpha(), 1.f) << faded;
     // The daily can be finished later, or the campaign played on.
     EXPECT_TRUE(g->d().active(std::string(Game::RESULTS) + "/Body/NextButton"));
     EXPECT_EQ(g->d().text(std::string(Game::RESULTS) + "/Body/NextButton"), "Daily Puzzle");

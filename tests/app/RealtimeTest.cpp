@@ -59,13 +59,21 @@ TEST_F(Realtime, OfflineTheGameNeverConnects) {
     StreamServer server;
     useServer(server);
     Tesra::Settings::current().offline = true;
-    Game g(apptest::freshDir("offline"));
+    const auto dir = apptest::freshDir("offline");
+    Game g(dir);
     g.load();
     g.d().seconds(12);
     EXPECT_FALSE(g.app().IsOnline());
     EXPECT_EQ(server.connections(), 0);
     EXPECT_EQ(g.app().SessionId(), "");
     EXPECT_EQ(g.app().ServerTimeOffset(), 0.0);
+    // Telemetry is written but kept on the device for a run with the server.
+    auto& events = g.app().LogStream().EventsChunkFileSystem();
+    EXPECT_FALSE(events.Sends());
+    g.app().LogStream().Flush();
+    g.d().frame(2);
+    EXPECT_FALSE(Pellix::LogStream::ChunkFileSystem::GetChunkFilepaths(dir, "events").empty());
+    EXPECT_TRUE(events.TransfersIdle());
 }
 
 } // namespace

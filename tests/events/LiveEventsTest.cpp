@@ -47,6 +47,10 @@ using nlohmann::json;
 
 namespace {
 
+// How early the game may see a server instant (its estimate of the server's
+// clock is good to about half a round trip).
+constexpr int64_t kClockSlackMs = 100;
+
 constexpr const char* kTitleRow = "TitleScreen/ImageSafeScreen/GameLayout/Body/TournamentButtonLayout";
 constexpr const char* kHeaderCounter = "Puzzle/ImageSafeScreen/PanelPlayArea/Header/Header_Middle/Panel/Tournament";
 
@@ -265,7 +269,9 @@ TEST_F(LiveEvents, ARunStartsOnTimeScoresRanksAmongOthersEndsOnTimeAndPaysItsPri
 
     // The run ends on the server's instant; the button turns to the results.
     waitFor(*g, "the run to end", [&] { return ended == 1; }, 40);
-    EXPECT_GE(realMillis(), start + duration);
+    // The game knows the server's clock to about half a round trip of the
+    // realtime connection: a few milliseconds early is on time.
+    EXPECT_GE(realMillis(), start + duration - kClockSlackMs);
     EXPECT_LT(realMillis(), start + duration + 1500);
     EXPECT_FALSE(events.HasActive("Campaign"));
     ASSERT_NE(button(*g, "spring"), nullptr);
@@ -409,10 +415,14 @@ TEST_F(LiveEvents, ARunThatEndedWhileTheGameWasClosedIsSettledOnTheNextStart) {
     }
     ASSERT_FALSE(account.empty());
     const int64_t start = realMillis();
-    define({"--eid", "weekend", "--start", std::to_string(start), "--duration", "1500", "--prize", "0:gold=400"});
+    // Long enough for the score to arrive while it runs on a busy machine
+    // (the admin command alone may take a second or two there).
+    constexpr int64_t kDuration = 5000;
+    define({"--eid", "weekend", "--start", std::to_string(start), "--duration", std::to_string(kDuration), "--prize",
+            "0:gold=400"});
     auto r = server.put("/api/lbevents/score?accountid=" + account + "&eventid=weekend", R"({"iteration":0,"delta":6,"fbid":""})");
     ASSERT_EQ(r.json()["result"], "") << r.body;
-    while (realMillis() < start + 1600) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (realMillis() < start + kDuration + 100) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
     auto g = launch(dir);
     const int gold = g->app().Account().GetValue<int>("funds.gold", 0);

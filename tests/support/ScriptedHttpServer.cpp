@@ -99,17 +99,19 @@ void ScriptedHttpServer::serve(int fd)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const std::string out = "HTTP/1.1 " + std::to_string(answer.status) + " X\r\nContent-Length: "
         + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
+    // Seen before it is answered: a client that has its answer finds its
+    // request in requests().
+    seen.status = answer.status;
+    {
+        std::lock_guard lk(_m);
+        _seen.push_back(std::move(seen));
+    }
     std::size_t off = 0;
     while (off < out.size()) {
         const ssize_t w = ::send(fd, out.data() + off, out.size() - off, MSG_NOSIGNAL);
         if (w <= 0)
             break;
         off += static_cast<std::size_t>(w);
-    }
-    seen.status = answer.status;
-    {
-        std::lock_guard lk(_m);
-        _seen.push_back(std::move(seen));
     }
     ++_answered;
     ::close(fd);

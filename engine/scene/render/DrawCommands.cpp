@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace engine {
 
@@ -64,17 +65,64 @@ void DrawCommands::copy(SDL_Texture* tex, uint64_t serial, const SDL_Rect& src, 
     c.color = col;
 }
 
+namespace {
+
+// The software renderer's textured triangle filler works in fixed point and
+// overflows on a triangle much over a thousand pixels across (it then reads
+// far outside the texture: a crash seen on 4K screens). Such triangles are
+// cut into four at their edges' midpoints until they are small enough.
+constexpr float kMaxTexturedSpan = 1024.f;
+
+SDL_Vertex midpoint(const SDL_Vertex& a, const SDL_Vertex& b) {
+    auto mid = [](Uint8 x, Uint8 y) { return static_cast<Uint8>((x + y + 1) / 2); };
+    return SDL_Vertex{{(a.position.x + b.position.x) / 2, (a.position.y + b.position.y) / 2},
+                      {mid(a.color.r, b.color.r), mid(a.color.g, b.color.g), mid(a.color.b, b.color.b),
+                       mid(a.color.a, b.color.a)},
+                      {(a.tex_coord.x + b.tex_coord.x) / 2, (a.tex_coord.y + b.tex_coord.y) / 2}};
+}
+
+float span(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c) {
+    const float w = std::max({a.position.x, b.position.x, c.position.x}) - std::min({a.position.x, b.position.x, c.position.x});
+    const float h = std::max({a.position.y, b.position.y, c.position.y}) - std::min({a.position.y, b.position.y, c.position.y});
+    return std::max(w, h);
+}
+
+void appendSplit(std::vector<SDL_Vertex>& out, const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, int depth) {
+    if (depth == 0 || span(a, b, c) <= kMaxTexturedSpan) {
+        out.insert(out.end(), {a, b, c});
+        return;
+    }
+    const SDL_Vertex ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
+    appendSplit(out, a, ab, ca, depth - 1);
+    appendSplit(out, ab, b, bc, depth - 1);
+    appendSplit(out, ca, bc, c, depth - 1);
+    appendSplit(out, ab, bc, ca, depth - 1);
+}
+
+} // namespace
+
 void DrawCommands::geometry(SDL_Texture* tex, uint64_t serial, const SDL_Vertex* v, int count, const int* idx,
                             int idxCount) {
     Cmd& c = push(Kind::Geometry);
     c.tex = tex;
     c.serial = serial;
     c.firstVertex = static_cast<int>(_verts.size());
-    c.vertexCount = count;
     c.firstIndex = static_cast<int>(_idx.size());
-    c.indexCount = idx ? idxCount : 0;
-    _verts.insert(_verts.end(), v, v + count);
-    if (idx) _idx.insert(_idx.end(), idx, idx + idxCount);
+    const int triangles = (idx ? idxCount : count) / 3;
+    auto corner = [&](int t, int k) -> const SDL_Vertex& { return v[idx ? idx[t * 3 + k] : t * 3 + k]; };
+    bool large = false;
+    for (int t = 0; tex && t < triangles && !large; ++t) large = span(corner(t, 0), corner(t, 1), corner(t, 2)) > kMaxTexturedSpan;
+    if (!large) {
+        c.vertexCount = count;
+        c.indexCount = idx ? idxCount : 0;
+        _verts.insert(_verts.end(), v, v + count);
+        if (idx) _idx.insert(_idx.end(), idx, idx + idxCount);
+        return;
+    }
+    // A plain triangle list, the large ones cut down.
+    for (int t = 0; t < triangles; ++t) appendSplit(_verts, corner(t, 0), corner(t, 1), corner(t, 2), 6);
+    c.vertexCount = static_cast<int>(_verts.size()) - c.firstVertex;
+    c.indexCount = 0;
 }
 
 bool DrawCommands::same(const Cmd& a, const DrawCommands& other, const Cmd& b) const {
