@@ -401,7 +401,12 @@ TEST_F(LiveEvents, ALoopingRunComesBackAfterItsPauseOnTheServersClockWithTheDevi
         EXPECT_NEAR(static_cast<double>(t - (start + k * period + duration)), 0, 600) << "end of run " << k;
     }
     EXPECT_TRUE(events.HasActive(""));
-    EXPECT_EQ(events.GetEventDef("loop")->getIteration(EventsServices::Now()), static_cast<int>((realMillis() - start) / period));
+    // The run the game is in, by its estimate of the server's clock: the one
+    // the real clock gives, give or take that estimate's slack at a boundary.
+    const int64_t now = realMillis();
+    const int iteration = events.GetEventDef("loop")->getIteration(EventsServices::Now());
+    EXPECT_GE(iteration, static_cast<int>((now - kClockSlackMs - start) / period));
+    EXPECT_LE(iteration, static_cast<int>((now + kClockSlackMs - start) / period));
     events.onEventStarted.off(Pellix::EventBus<std::string>::Cb(this, &tag, [](const std::string&) {}));
     events.onEventEnded.off(Pellix::EventBus<std::string>::Cb(this, &tag, [](const std::string&) {}));
 }
