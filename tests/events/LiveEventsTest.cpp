@@ -194,8 +194,11 @@ TEST_F(LiveEvents, ARunStartsOnTimeScoresRanksAmongOthersEndsOnTimeAndPaysItsPri
     events.onEventStarted.on(Pellix::EventBus<std::string>::Cb(this, &tag, [&](const std::string&) { ++started; }));
     events.onEventEnded.on(Pellix::EventBus<std::string>::Cb(this, &tag, [&](const std::string&) { ++ended; }));
     waitFor(*g, "the run to start", [&] { return started == 1; });
-    EXPECT_GE(realMillis(), start);
+    EXPECT_GE(realMillis(), start - kClockSlackMs);
     EXPECT_LT(realMillis(), start + 1500);
+    // The game may see the start a few milliseconds early; the server takes
+    // scores only from its own instant on.
+    while (realMillis() <= start) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     waitFor(*g, "the tournament button", [&] { return button(*g, "spring") != nullptr; });
     EXPECT_TRUE(events.HasActive("Campaign"));
     EXPECT_FALSE(events.HasActive("Daily"));
