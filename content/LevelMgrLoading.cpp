@@ -111,11 +111,23 @@ engine::Task LevelMgr::LoadPlaylist(std::string playlistKey, std::string fileBas
 
 engine::Task WordListMgr::InitializeAsync() {
     if (IsInitialized()) co_return;
-    for (const char* file : {CORPUS_FILE, BONUS_FILE}) {
-        std::string text;
-        co_await fetchPackaged(file, text);
-        CheckWordList(file, text);
-        AddWordList(std::move(text));
+    // Each file is checked and indexed on a job, in turn: the set moves to
+    // the job and back, and nothing else reads it before initialisation.
+    auto words = std::make_shared<WordSet>(std::move(_validWords));
+    try {
+        for (const char* file : {CORPUS_FILE, BONUS_FILE}) {
+            std::string text;
+            co_await fetchPackaged(file, text);
+            auto index = engine::JobPool::shared().run([words, file, text = std::move(text)]() mutable {
+                CheckWordList(file, text);
+                words->AddLines(std::move(text));
+            });
+            co_await index;
+        }
+    } catch (...) {
+        _validWords = std::move(*words);
+        throw;
     }
+    _validWords = std::move(*words);
     CompleteInitialization();
 }
