@@ -62,6 +62,8 @@ std::string readText(const std::filesystem::path& file) {
 
 TestServer::TestServer() : _db(freshTestDatabase(_dir.path())) {}
 
+TestServer::TestServer(std::string db) : _db(std::move(db)) {}
+
 TestServer::~TestServer() {
     if (_pid > 0) kill();
 }

@@ -10,6 +10,7 @@
 //   srv.stop();                                   // SIGTERM, waits for the exit
 //   srv.start();                                  // same port, same database
 //   srv.kill();                                   // SIGKILL
+//   TestServer peer(srv.db());                    // another process on the same database
 //
 // The binary is the build's tesra-server (CMake passes its path). The
 // server's log lines go to a file in the folder (log()). The destructor
@@ -29,6 +30,9 @@ namespace engine::testing {
 class TestServer {
 public:
     TestServer();
+    // A server on an existing database (another process of a deployment on
+    // one PostgreSQL database).
+    explicit TestServer(std::string db);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
