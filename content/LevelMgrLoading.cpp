@@ -1,9 +1,9 @@
 // The level manager's and the word list's loading tasks: they fetch the
 // packaged files through the engine's asynchronous web interface (the assets
 // folder may one day sit inside an archive) and hand the text to the data side.
-// A playlist takes longer than a frame to parse and check: that runs on a
-// background job, and both playlists may be read ahead while the screens are
-// built (PreloadPlaylists).
+// A playlist takes longer than a frame to parse and check: that runs on
+// background jobs, and both playlists may be read ahead while the screens are
+// built (PreloadPlaylists). The word lists are checked and indexed on jobs too.
 
 #include "content/ContentError.h"
 #include "content/LevelMgr.h"
@@ -32,15 +32,35 @@ engine::Task fetchPackaged(std::string fileBasename, std::string& out) {
 
 engine::Task LevelMgr::ReadPlaylist(std::string fileBasename, std::shared_ptr<ReadResult> out) {
     try {
-        std::string text;
-        co_await fetchPackaged(fileBasename, text);
-        // (The job is a named local: GCC 12 frees temporaries of a co_await
-        // expression twice.)
-        auto parse = engine::JobPool::shared().run([text = std::move(text), fileBasename] {
-            return ParsePlaylistFile(text, fileBasename);
-        });
-        auto parsed = co_await parse;
-        out->regions = std::move(parsed->value);
+        std::string fetched;
+        co_await fetchPackaged(fileBasename, fetched);
+        auto text = std::make_shared<const std::string>(std::move(fetched));
+        engine::JobPool& pool = engine::JobPool::shared();
+        // The regions are read and checked in parts, on every worker at once
+        // (two parts a worker, as artwork may hold one). The jobs share the
+        // text and never change it. (Jobs are named locals: GCC 12 frees
+        // temporaries of a co_await expression twice.)
+        std::vector<engine::JobHandle<engine::FunctionJob<RegionList>>> jobs;
+        for (PlaylistPart& part : SplitPlaylistFile(*text, 2 * pool.threadCount()))
+            jobs.push_back(pool.run([text, part = std::move(part), fileBasename] {
+                return ParsePlaylistPart(part, fileBasename);
+            }));
+        bool whole = jobs.empty();
+        RegionList regions;
+        for (auto& job : jobs) {
+            try {
+                auto parsed = co_await job;
+                if (!whole) regions.insert(regions.end(), parsed->value.begin(), parsed->value.end());
+            } catch (const std::exception&) {
+                whole = true;  // read it whole below, for the message
+            }
+        }
+        if (whole) {
+            auto parse = pool.run([text, fileBasename] { return ParsePlaylistFile(*text, fileBasename); });
+            auto parsed = co_await parse;
+            regions = std::move(parsed->value);
+        }
+        out->regions = std::move(regions);
     } catch (...) {
         out->error = std::current_exception();
     }
@@ -91,11 +111,23 @@ engine::Task LevelMgr::LoadPlaylist(std::string playlistKey, std::string fileBas
 
 engine::Task WordListMgr::InitializeAsync() {
     if (IsInitialized()) co_return;
-    for (const char* file : {CORPUS_FILE, BONUS_FILE}) {
-        std::string text;
-        co_await fetchPackaged(file, text);
-        CheckWordList(file, text);
-        AddWordList(std::move(text));
+    // Each file is checked and indexed on a job, in turn: the set moves to
+    // the job and back, and nothing else reads it before initialisation.
+    auto words = std::make_shared<WordSet>(std::move(_validWords));
+    try {
+        for (const char* file : {CORPUS_FILE, BONUS_FILE}) {
+            std::string text;
+            co_await fetchPackaged(file, text);
+            auto index = engine::JobPool::shared().run([words, file, text = std::move(text)]() mutable {
+                CheckWordList(file, text);
+                words->AddLines(std::move(text));
+            });
+            co_await index;
+        }
+    } catch (...) {
+        _validWords = std::move(*words);
+        throw;
     }
+    _validWords = std::move(*words);
     CompleteInitialization();
 }
