@@ -3,7 +3,7 @@
 // folder may one day sit inside an archive) and hand the text to the data side.
 // A playlist takes longer than a frame to parse and check: that runs on
 // background jobs, and both playlists may be read ahead while the screens are
-// built (PreloadPlaylists). The word lists are checked and indexed on jobs too.
+// built (PreloadPlaylists). The word lists are checked and indexed on a job too.
 
 #include "content/ContentError.h"
 #include "content/LevelMgr.h"
@@ -17,15 +17,27 @@
 
 namespace {
 
-// The whole text of a packaged file, or ContentFileError naming it.
-engine::Task fetchPackaged(std::string fileBasename, std::string& out) {
-    const auto path = engine::Storage::assetsDir() / fileBasename;
-    engine::WebResponse r = co_await engine::fetch(engine::WebRequest::get(engine::fileUrl(path)));
+// A packaged file's read, sent as it is made.
+engine::WebFetch fetchFile(const std::string& fileBasename) {
+    return engine::fetch(engine::WebRequest::get(engine::fileUrl(engine::Storage::assetsDir() / fileBasename)));
+}
+
+// The text of the answer to a packaged file's read, or ContentFileError
+// naming the file (`path`: where it was looked for).
+std::string packagedText(const std::string& fileBasename, const std::string& path, engine::WebResponse r) {
     if (!r.ok()) {
         std::string why = r.error.empty() ? "the file could not be read" : r.error;
-        throw ContentFileError(fileBasename, why + " (" + path.string() + ")");
+        throw ContentFileError(fileBasename, why + " (" + path + ")");
     }
-    out = std::move(r.body);
+    return std::move(r.body);
+}
+
+// The whole text of a packaged file, or ContentFileError naming it.
+engine::Task fetchPackaged(std::string fileBasename, std::string& out) {
+    const std::string path = (engine::Storage::assetsDir() / fileBasename).string();
+    engine::WebFetch read = fetchFile(fileBasename);
+    engine::WebResponse answer = co_await read;
+    out = packagedText(fileBasename, path, std::move(answer));
 }
 
 } // namespace
@@ -111,19 +123,28 @@ engine::Task LevelMgr::LoadPlaylist(std::string playlistKey, std::string fileBas
 
 engine::Task WordListMgr::InitializeAsync() {
     if (IsInitialized()) co_return;
-    // Each file is checked and indexed on a job, in turn: the set moves to
-    // the job and back, and nothing else reads it before initialisation.
+    // Both files are asked for at once, then checked and indexed on one job,
+    // which holds the set meanwhile. The errors come in the order of reading
+    // one file after the other: the first file's check before the second
+    // file's read.
+    const std::string corpusPath = (engine::Storage::assetsDir() / CORPUS_FILE).string();
+    const std::string bonusPath = (engine::Storage::assetsDir() / BONUS_FILE).string();
+    engine::WebFetch corpusRead = fetchFile(CORPUS_FILE);
+    engine::WebFetch bonusRead = fetchFile(BONUS_FILE);
+    engine::WebResponse corpusAnswer = co_await corpusRead;
+    std::string corpus = packagedText(CORPUS_FILE, corpusPath, std::move(corpusAnswer));
+    engine::WebResponse bonusAnswer = co_await bonusRead;
     auto words = std::make_shared<WordSet>(std::move(_validWords));
+    auto index = engine::JobPool::shared().run(
+        [words, bonusPath, corpus = std::move(corpus), bonusAnswer = std::move(bonusAnswer)]() mutable {
+            CheckWordList(CORPUS_FILE, corpus);
+            std::string bonus = packagedText(BONUS_FILE, bonusPath, std::move(bonusAnswer));
+            CheckWordList(BONUS_FILE, bonus);
+            words->AddLines(std::move(corpus));
+            words->AddLines(std::move(bonus));
+        });
     try {
-        for (const char* file : {CORPUS_FILE, BONUS_FILE}) {
-            std::string text;
-            co_await fetchPackaged(file, text);
-            auto index = engine::JobPool::shared().run([words, file, text = std::move(text)]() mutable {
-                CheckWordList(file, text);
-                words->AddLines(std::move(text));
-            });
-            co_await index;
-        }
+        co_await index;
     } catch (...) {
         _validWords = std::move(*words);
         throw;
