@@ -169,17 +169,30 @@ public:
         if (!doc.is_array()) fail("the file is not a JSON array of regions");
         LevelMgr::RegionList regions;
         regions.reserve(doc.size());
-        for (const auto& entry : doc) {
-            _where = Where{};
-            _where.region = static_cast<int>(regions.size());
-            auto r = std::make_shared<Region>();
-            region(entry, *r);
-            regions.push_back(std::move(r));
-        }
+        for (const auto& entry : doc) regions.push_back(readRegion(entry, static_cast<int>(regions.size())));
+        return regions;
+    }
+
+    // One region's text at its place in the file (the first one's index).
+    // Raises on anything wrong, without a message to show: the whole file is
+    // then read again in order for that.
+    LevelMgr::RegionList part(const std::vector<std::string_view>& texts, int firstIndex) {
+        LevelMgr::RegionList regions;
+        regions.reserve(texts.size());
+        for (std::string_view text : texts)
+            regions.push_back(readRegion(json::parse(text.begin(), text.end()), firstIndex++));
         return regions;
     }
 
 private:
+    std::shared_ptr<Region> readRegion(const json& entry, int index) {
+        _where = Where{};
+        _where.region = index;
+        auto r = std::make_shared<Region>();
+        region(entry, *r);
+        return r;
+    }
+
     std::string _file;
     Where _where;
     int _position = 0;
@@ -189,6 +202,84 @@ private:
 
 LevelMgr::RegionList LevelMgr::ParsePlaylistFile(std::string_view text, std::string_view fileName) {
     return Reader(fileName).playlist(text);
+}
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+size_t skipSpace(std::string_view t, size_t i) {
+    while (i < t.size() && isSpace(t[i])) ++i;
+    return i;
+}
+
+// The end of the object or array starting at t[i] (just past its closing
+// bracket), or npos. Brackets inside strings do not count; whether the
+// brackets match in kind is left to the JSON reader.
+size_t endOfContainer(std::string_view t, size_t i) {
+    int depth = 0;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == '"') {
+            for (++i; i < t.size() && t[i] != '"'; ++i)
+                if (t[i] == '\\') ++i;
+            if (i >= t.size()) return std::string_view::npos;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0) return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::vector<LevelMgr::PlaylistPart> LevelMgr::SplitPlaylistFile(std::string_view text, size_t parts) {
+    // The regions' texts: a top-level array of objects, with nothing after it.
+    std::vector<std::string_view> regions;
+    size_t i = skipSpace(text, 0);
+    if (i >= text.size() || text[i] != '[') return {};
+    i = skipSpace(text, i + 1);
+    if (i < text.size() && text[i] == ']') {
+        ++i;
+    } else {
+        for (;;) {
+            if (i >= text.size() || text[i] != '{') return {};
+            const size_t end = endOfContainer(text, i);
+            if (end == std::string_view::npos) return {};
+            regions.push_back(text.substr(i, end - i));
+            i = skipSpace(text, end);
+            if (i < text.size() && text[i] == ',') {
+                i = skipSpace(text, i + 1);
+                continue;
+            }
+            if (i < text.size() && text[i] == ']') {
+                ++i;
+                break;
+            }
+            return {};
+        }
+    }
+    if (skipSpace(text, i) != text.size() || regions.empty()) return {};
+
+    // Runs of consecutive regions of about the same number of bytes each.
+    parts = std::clamp<size_t>(parts, 1, regions.size());
+    size_t total = 0;
+    for (std::string_view r : regions) total += r.size();
+    std::vector<PlaylistPart> out;
+    size_t done = 0;
+    for (size_t k = 0; k < regions.size(); ++k) {
+        if (out.empty() || (done >= total * out.size() / parts && out.size() < parts))
+            out.push_back({static_cast<int>(k), {}});
+        out.back().regions.push_back(regions[k]);
+        done += regions[k].size();
+    }
+    return out;
+}
+
+LevelMgr::RegionList LevelMgr::ParsePlaylistPart(const PlaylistPart& part, std::string_view fileName) {
+    return Reader(fileName).part(part.regions, part.firstRegion);
 }
 
 void LevelMgr::ExtractLevels(const std::string& playlistKey, const RegionList& regionData,

@@ -56,6 +56,20 @@ public:
     // where and why it failed.
     static RegionList ParsePlaylistFile(std::string_view text,
                                         std::string_view fileName = "playlist");
+    // The same reading in parts that can run on separate threads: the file's
+    // regions split into about `parts` runs of consecutive regions, each read
+    // by ParsePlaylistPart; their results one after the other are
+    // ParsePlaylistFile's. The split only finds where each region's text
+    // starts and ends; no parts when the text is not an array of objects. A
+    // part that fails raises an error without the file's message: read the
+    // whole text with ParsePlaylistFile for that (and whenever there are no
+    // parts). The parts view `text`, which must outlive them.
+    struct PlaylistPart {
+        int firstRegion = 0;                   // the index of its first region in the file
+        std::vector<std::string_view> regions; // each region's text
+    };
+    static std::vector<PlaylistPart> SplitPlaylistFile(std::string_view text, size_t parts);
+    static RegionList ParsePlaylistPart(const PlaylistPart& part, std::string_view fileName);
 
     // Flattens the regions into the playlist `playlistKey`: sets each region's
     // firstLevel and each level's region and overlayKey. Into an existing key

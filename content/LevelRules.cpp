@@ -27,10 +27,11 @@ const char* dirName(Word::DIRECTION d) { return d == Word::VERTICAL ? "down" : "
 
 constexpr int kMaxGrid = 64; // larger boards are reported by board-size and not examined further
 
-} // namespace
-
-std::vector<Violation> Check(std::string_view letters, const std::vector<Word>& words,
-                             const BoardLimits& limits, const WordCheck& wordCheck) {
+// Every rule, or (atLoadOnly) just those checked at load: the others are
+// skipped rather than checked and dropped, as the game checks every level of
+// its playlists while it starts. The violations come in the same order either way.
+std::vector<Violation> checkRules(std::string_view letters, const std::vector<Word>& words,
+                                  const BoardLimits& limits, const WordCheck& wordCheck, bool atLoadOnly) {
     std::vector<Violation> out;
     auto fail = [&](const char* rule, std::string detail) { out.push_back({rule, std::move(detail)}); };
 
@@ -45,12 +46,15 @@ std::vector<Violation> Check(std::string_view letters, const std::vector<Word>& 
     }
     const auto wheel = counts(letters);
     bool anyFull = false;
-    std::map<std::string, int> seen;
+    std::vector<std::pair<std::string_view, int>> seen;  // a level has a handful of words
+    seen.reserve(words.size());
     for (const Word& w : words) {
         const std::string& t = w.Text();
         if (t.size() < 3 || !isUpperWord(t) || w.Length() > n)
             fail("word-format", "\"" + t + "\" is not a word of 3 to " + std::to_string(n) + " letters A-Z");
-        if (++seen[t] == 2) fail("unique-words", "\"" + t + "\" is on the board more than once");
+        auto s = std::find_if(seen.begin(), seen.end(), [&](const auto& e) { return e.first == t; });
+        if (s == seen.end()) s = seen.insert(seen.end(), {t, 0});
+        if (++s->second == 2) fail("unique-words", "\"" + t + "\" is on the board more than once");
         const auto need = counts(t);
         for (size_t i = 0; i < 26; ++i)
             if (need[i] > wheel[i]) {
@@ -59,10 +63,10 @@ std::vector<Violation> Check(std::string_view letters, const std::vector<Word>& 
                 break;
             }
         if (w.Length() == n && need == wheel) anyFull = true;
-        if (wordCheck)
+        if (wordCheck && !atLoadOnly)
             for (Violation& v : wordCheck(t)) out.push_back(std::move(v));
     }
-    if (!anyFull) fail("longest-word", "no word uses all the letters of \"" + std::string(letters) + "\"");
+    if (!anyFull && !atLoadOnly) fail("longest-word", "no word uses all the letters of \"" + std::string(letters) + "\"");
 
     int rows = 0, cols = 0, minRow = kMaxGrid, minCol = kMaxGrid;
     for (const Word& w : words) {
@@ -76,7 +80,7 @@ std::vector<Violation> Check(std::string_view letters, const std::vector<Word>& 
                                " rows (at most " + std::to_string(limits.maxColumns) + " by " +
                                std::to_string(limits.maxRows) + ")");
     if (rows > kMaxGrid || cols > kMaxGrid) return out;
-    if (minRow != 0 || minCol != 0)
+    if ((minRow != 0 || minCol != 0) && !atLoadOnly)
         fail("board-origin", "the board's first letter row is " + std::to_string(minRow) +
                                  " and first letter column " + std::to_string(minCol) + " (both must be 0)");
 
@@ -96,6 +100,7 @@ std::vector<Violation> Check(std::string_view letters, const std::vector<Word>& 
                                      " where another word has " + std::string(1, g));
         }
     }
+    if (atLoadOnly) return out;
 
     // Strict crossword: maximal runs against the words, both ways round.
     for (int dir = 0; dir < 2; ++dir) {
@@ -167,13 +172,16 @@ std::vector<Violation> Check(std::string_view letters, const std::vector<Word>& 
     return out;
 }
 
+} // namespace
+
+std::vector<Violation> Check(std::string_view letters, const std::vector<Word>& words,
+                             const BoardLimits& limits, const WordCheck& wordCheck) {
+    return checkRules(letters, words, limits, wordCheck, false);
+}
+
 std::vector<Violation> CheckPlayable(std::string_view letters, const std::vector<Word>& words,
                                      const BoardLimits& limits) {
-    std::vector<Violation> all = Check(letters, words, limits);
-    std::vector<Violation> out;
-    for (Violation& v : all)
-        if (CheckedAtLoad(v.rule)) out.push_back(std::move(v));
-    return out;
+    return checkRules(letters, words, limits, {}, true);
 }
 
 bool CheckedAtLoad(std::string_view rule) {

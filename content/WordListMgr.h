@@ -33,7 +33,9 @@ public:
 
     bool IsInitialized() const { return _initialized; }
     // Stepwise task: fetches "corpus.txt" and then "corpus_bonus.txt" from the
-    // packaged content and completes the initialisation (LevelMgrLoading.cpp).
+    // packaged content (both asked for at once), checks (CheckWordList) and
+    // indexes them on a background job, and completes the initialisation
+    // (LevelMgrLoading.cpp).
     // Does nothing when already initialised. An unreadable file raises
     // ContentFileError inside the task.
     engine::Task InitializeAsync();

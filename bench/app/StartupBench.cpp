@@ -1,15 +1,24 @@
 // Start-up of a returning player, offline, headless with every frame drawn at
-// 540×960 and artwork rasterised on background jobs as in a window: from
-// making the engine to the first frame of the interactive title screen with
-// all its artwork drawn. Counters: that time; content_ms, the time until the
-// packaged content is read and parsed (the loading screen may go on); and the
-// longest single frame on the way. Next to it the reference: a plain program
-// reading the same packaged content files and parsing them (the playlists as
-// JSON, the word lists into lines).
+// 540×960 and artwork rasterised on background jobs as in a window, timed from
+// making the engine. Counters:
+//   interactive_ms   to the end of the first frame drawn with the title screen
+//                    taking input (its entrance has begun: its buttons answer
+//                    from that frame on). Frames stepped only because the
+//                    loading bar was still filling (the content in, the bar's
+//                    specified 0.66 s not yet run) are left out: that is the
+//                    bar's own time, not work the game could do sooner.
+//   scene_ms         making the application object and building the scene,
+//                    on the main thread before the first frame;
+//   content_ms       until the packaged content is read, parsed and checked;
+//   to_title_ms      until the title's entrance has ended and no artwork is
+//                    left to rasterise, everything counted;
+//   longest_frame_ms the longest single frame on the way.
+// Next to it the reference: a plain program reading the same packaged content
+// files and parsing them (the playlists as JSON, the word lists into lines).
 //
-// Frames are stepped back to back at 1/60 s of game time each, so to_title_ms
-// also holds the frames of the loading bar's fill and the title's entrance,
-// which take their specified game time whatever the machine.
+// Frames are stepped back to back at 1/60 s of game time each, so the frames
+// of the specified animations (the bar's fill, the title's entrance) take
+// their game time in frames, whatever the machine.
 
 #include "app/AppHost.h"
 #include "app/GameApp.h"
@@ -22,6 +31,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/render/Renderer.h"
+#include "engine/scene/ui/Slider.h"
 #include "engine/scene/anim/Animator.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Time.h"
@@ -46,7 +56,7 @@ using Clock = std::chrono::steady_clock;
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_StartupToInteractiveTitle(benchmark::State& state) {
-    double total = 0, contentTotal = 0, longest = 0;
+    double interactiveTotal = 0, sceneTotal = 0, contentTotal = 0, titleTotal = 0, longest = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::path data = fs::temp_directory_path() / ("tesra-bench-start-" + std::to_string(::getpid()));
@@ -61,8 +71,8 @@ void BM_StartupToInteractiveTitle(benchmark::State& state) {
         engine::Time::reset();
         state.ResumeTiming();
         const auto start = Clock::now();
-        double worst = 0;
-        bool interactive = false;
+        double worst = 0, barOnly = 0, content = -1, interactive = -1;
+        bool entered = false;
         {
             engine::EngineOptions o;
             o.headless = true;
@@ -73,22 +83,31 @@ void BM_StartupToInteractiveTitle(benchmark::State& state) {
             eng.renderer().setBackgroundRasters(true);  // as in a window
             Tesra::AppHost host;
             eng.setApplication(&host);
+            const auto sceneStart = Clock::now();
             GameApp::Create();
             Tesra::BuildMainScene(eng.world());
-            engine::Ref<LoadingScreen> loading(eng.world().require("/CanvasMgr/Loading").getComponent<LoadingScreen>());
-            double content = -1;
+            sceneTotal += ms(Clock::now() - sceneStart);
+            engine::GameObject& loadingObject = eng.world().require("/CanvasMgr/Loading");
+            engine::Ref<LoadingScreen> loading(loadingObject.getComponent<LoadingScreen>());
+            engine::GameObject* barObject = loadingObject.find("ProgressBar");
+            engine::Ref<engine::Slider> bar(barObject ? barObject->getComponent<engine::Slider>() : nullptr);
             const auto giveUp = start + std::chrono::seconds(60);
-            while (!interactive && Clock::now() < giveUp) {
+            while (!entered && Clock::now() < giveUp) {
+                // Content in and the bar not yet full: only the bar's fill is left.
+                const bool fillOnly = loading && loading->LoadingFinished() && bar && bar->value() < 1.0f;
                 const auto f0 = Clock::now();
                 eng.step(1.0 / 60);
-                worst = std::max(worst, ms(Clock::now() - f0));
-                if (content < 0 && loading && loading->LoadingFinished())
-                    content = ms(Clock::now() - start);
+                const double took = ms(Clock::now() - f0);
+                worst = std::max(worst, took);
+                if (fillOnly) barOnly += took;
+                if (content < 0 && loading && loading->LoadingFinished()) content = ms(Clock::now() - start);
                 CanvasFlow* flow = CanvasFlow::Find(eng.world());
-                interactive = flow && flow->CanvasAnimator() && flow->CanvasAnimator()->isInState("Title") &&
-                              eng.renderer().pendingRasters() == 0;
+                engine::Animator* canvas = flow ? flow->CanvasAnimator() : nullptr;
+                if (interactive < 0 && flow && flow->TitleOnScreen()) interactive = ms(Clock::now() - start) - barOnly;
+                entered = canvas && canvas->isInState("Title") && eng.renderer().pendingRasters() == 0;
             }
-            total += ms(Clock::now() - start);
+            titleTotal += ms(Clock::now() - start);
+            interactiveTotal += interactive;
             contentTotal += content;
             longest = std::max(longest, worst);
             state.PauseTiming();
@@ -97,11 +116,14 @@ void BM_StartupToInteractiveTitle(benchmark::State& state) {
         PuzzleServices::Uninstall();
         engine::Storage::setDataDir({});
         fs::remove_all(data);
-        if (!interactive) state.SkipWithError("the title screen did not appear");
+        if (!entered) state.SkipWithError("the title screen did not appear");
         state.ResumeTiming();
     }
-    state.counters["to_title_ms"] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
-    state.counters["content_ms"] = benchmark::Counter(contentTotal, benchmark::Counter::kAvgIterations);
+    using C = benchmark::Counter;
+    state.counters["interactive_ms"] = C(interactiveTotal, C::kAvgIterations);
+    state.counters["scene_ms"] = C(sceneTotal, C::kAvgIterations);
+    state.counters["content_ms"] = C(contentTotal, C::kAvgIterations);
+    state.counters["to_title_ms"] = C(titleTotal, C::kAvgIterations);
     state.counters["longest_frame_ms"] = longest;
 }
 

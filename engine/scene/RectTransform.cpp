@@ -1,6 +1,9 @@
 #include "engine/scene/RectTransform.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace engine {
 
@@ -12,7 +15,47 @@ void RectTransform::setInsets(float left, float top, float right, float bottom) 
     anchoredPosition = omin + sizeDelta * pivot;
 }
 
+namespace {
+// Bit for bit: values that compare equal this way give the same result. The
+// floats are compared as whole words, loaded straight from the objects (this
+// runs for every object every frame).
+template <class T> std::uint64_t bitDiff(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % sizeof(float) == 0, "floats only, no padding");
+    const auto* pa = reinterpret_cast<const unsigned char*>(&a);
+    const auto* pb = reinterpret_cast<const unsigned char*>(&b);
+    std::uint64_t diff = 0;
+    size_t i = 0;
+    for (; i + 8 <= sizeof(T); i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, pa + i, 8);
+        std::memcpy(&y, pb + i, 8);
+        diff |= x ^ y;
+    }
+    if (i < sizeof(T)) {
+        std::uint32_t x, y;
+        std::memcpy(&x, pa + i, 4);
+        std::memcpy(&y, pb + i, 4);
+        diff |= x ^ y;
+    }
+    return diff;
+}
+} // namespace
+
+bool RectTransform::update(const Rect& parentRect, const Affine& parentWorld) {
+    const Inputs& last = _inputs;
+    std::uint64_t diff = bitDiff(anchorMin, last.anchorMin) | bitDiff(anchorMax, last.anchorMax) |
+                         bitDiff(pivot, last.pivot) | bitDiff(anchoredPosition, last.anchoredPosition) |
+                         bitDiff(sizeDelta, last.sizeDelta) | bitDiff(scale, last.scale) |
+                         bitDiff(rotation, last.rotation) | bitDiff(parentRect, _parentRect) |
+                         bitDiff(parentWorld, _parentWorld);
+    if (_computed && diff == 0) return false;
+    compute(parentRect, parentWorld);
+    return true;
+}
+
 void RectTransform::compute(const Rect& parentRect, const Affine& parentWorld) {
+    _computed = true;
+    _inputs = inputs();
     _parentRect = parentRect;
     _parentWorld = parentWorld;
     Vec2 pmin = parentRect.min(), psize = parentRect.size();
@@ -30,6 +73,7 @@ void RectTransform::compute(const Rect& parentRect, const Affine& parentWorld) {
 }
 
 void RectTransform::setComputed(const Rect& rect, const Affine& local, const Affine& world) {
+    _computed = false;  // set from outside: the next update() computes
     _rect = rect;
     _local = local;
     _world = world;

@@ -9,7 +9,10 @@
 // pivot. The world space is the window, in pixels.
 //
 // The computed values (rect(), worldMatrix()) are refreshed by the layout pass
-// once per frame (World::updateLayout); read them after it.
+// once per frame (World::updateLayout); read them after it. The pass computes
+// them again only when one of their inputs (the fields above, the parent's
+// computed rectangle and world matrix) differs from the last computation,
+// bit for bit, so writing the fields directly is always seen.
 
 #include "engine/scene/Math.h"
 
@@ -60,12 +63,24 @@ public:
     // Computes rect and matrices from the parent's rectangle (in the parent's
     // local space) and the parent's world matrix.
     void compute(const Rect& parentRect, const Affine& parentWorld);
+    // compute(), unless every input is bit for bit what the last compute()
+    // was given: then the computed values stay. Returns whether it computed.
+    bool update(const Rect& parentRect, const Affine& parentWorld);
     // Sets the computed values directly (root canvases).
     void setComputed(const Rect& rect, const Affine& local, const Affine& world);
 
 private:
     friend class GameObject;
+    // The object's own inputs, as the last compute() saw them.
+    struct Inputs {
+        Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, scale;
+        float rotation;
+    };
+    Inputs inputs() const { return {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, scale, rotation}; }
+
     GameObject* _object = nullptr;
+    bool _computed = false;  // _inputs, _parentRect and _parentWorld hold a compute()'s inputs
+    Inputs _inputs{};
     Rect _rect{-50, -50, 100, 100};
     Affine _local, _world;
     Affine _parentWorld;

@@ -310,7 +310,7 @@ void World::layoutNode(GameObject* o, const Rect& parentRect, const Affine& pare
     } else {
         for (int i = 0; i < roles.controllerCount; ++i)
             if (roles.controllers[i]->controllerEnabled()) roles.controllers[i]->beforeLayout(*o, parentRect);
-        o->_rect.compute(parentRect, parentWorld);
+        o->_rect.update(parentRect, parentWorld);
     }
     if (canvas && (isRoot || canvas->overrideSorting())) st.batch = _drawList.beginBatch(canvas->sortingOrder());
     if (auto* g = roles.group; g && g->enabled()) {

@@ -108,8 +108,9 @@ public:
     void resumeTasks();
     // Runs the destruction asked for during the frame.
     void processDestroyed();
-    // Computes every active object's rectangle and matrices, runs the layout
-    // groups, and rebuilds the draw list (draw and hit-test order).
+    // Computes every active object's rectangle and matrices (again only where
+    // an input changed: RectTransform::update), runs the layout groups, and
+    // rebuilds the draw list (draw and hit-test order).
     void updateLayout();
     const DrawList& drawList() const { return _drawList; }
     Tweener& tweens() { return *_tweens; }

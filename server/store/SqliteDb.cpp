@@ -306,7 +306,8 @@ private:
 
 std::unique_ptr<Db::ReadTx> SqliteDb::beginRead() { return std::make_unique<SqliteRead>(*this); }
 
-std::unique_ptr<Db::WriteTx> SqliteDb::beginWrite() { return std::make_unique<SqliteWrite>(*this); }
+// One writer for everything: a unit of one account waits like any other.
+std::unique_ptr<Db::WriteTx> SqliteDb::beginWrite(std::string_view) { return std::make_unique<SqliteWrite>(*this); }
 
 int SqliteDb::writersWaiting() const { return _waiting.load(); }
 

@@ -99,7 +99,7 @@ public:
 
 protected:
     std::unique_ptr<ReadTx> beginRead() override;
-    std::unique_ptr<WriteTx> beginWrite() override;
+    std::unique_ptr<WriteTx> beginWrite(std::string_view account) override;
 
 private:
     class SqliteRead;

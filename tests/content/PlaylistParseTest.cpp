@@ -2,12 +2,17 @@
 // broken file raises.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "content/ContentError.h"
 #include "content/LevelMgr.h"
+#include "content/LevelRules.h"
 #include "content/WordsConverter.h"
 #include "core/Errors.h"
+#include "engine/storage/Storage.h"
 
 namespace {
 
@@ -190,6 +195,109 @@ TEST(PlaylistParse, ContentThatCannotBePlayedIsRefusedAtLoad) {
                 EXPECT_NE(what.find("level 1 (playlist position 1)"), std::string::npos) << what;
             }
         }
+    }
+}
+
+// The load checks are exactly the rules marked "at load", in the same order
+// as the full check gives them, on levels breaking rules of both kinds.
+TEST(PlaylistParse, TheLoadChecksAreTheFullChecksRulesMarkedAtLoad) {
+    constexpr auto A = Word::HORIZONTAL;
+    constexpr auto D = Word::VERTICAL;
+    struct Case {
+        std::string letters;
+        std::vector<Word> words;
+    };
+    const Case cases[] = {
+        {"TAC", {{"CAT", {0, 0}, A}}},                                        // none broken
+        {"TACS", {{"CAT", {1, 1}, A}}},                                       // longest-word, board-origin
+        {"TACE", {{"CAT", {0, 0}, A}, {"ACE", {0, 2}, D}, {"CAT", {3, 0}, A}}}, // unique-words, connected...
+        {"NOWT", {{"NOW", {0, 0}, A}, {"TOW", {0, 0}, D}, {"OWL", {4, 4}, A}}}, // crossing, spellable
+        {"NOW", {{"NOW", {0, 0}, A}, {"ON", {2, 0}, A}, {"NOW", {40, 40}, D}}}, // word-format, board-size
+        {"N1W", {{"N1W", {0, 0}, A}}},
+        {"NOW", {{"NOW", {3000, 3000}, A}}},
+        {"NOW", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.letters);
+        std::vector<std::string> expected;
+        for (const auto& v : LevelRules::Check(c.letters, c.words))
+            if (LevelRules::CheckedAtLoad(v.rule)) expected.push_back(v.rule + ": " + v.detail);
+        std::vector<std::string> atLoad;
+        for (const auto& v : LevelRules::CheckPlayable(c.letters, c.words)) atLoad.push_back(v.rule + ": " + v.detail);
+        EXPECT_EQ(atLoad, expected);
+    }
+}
+
+namespace {
+
+std::string packaged(const char* name) {
+    std::ifstream in(engine::Storage::assetsDir() / name, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// What a reader of the playlist can see of its regions, as text.
+std::string describe(const LevelMgr::RegionList& regions) {
+    std::string s;
+    for (const auto& r : regions) {
+        s += r->name + "|" + r->background + "|" + r->colorTheme + "|" + r->mode + "|" + r->gift.key +
+             std::to_string(r->gift.val) + "|";
+        for (const Gift& g : r->dailyRewards) s += g.key + std::to_string(g.val) + ",";
+        for (const Level& l : r->levels) {
+            s += "\n  " + l.letters + " v" + std::to_string(l.version);
+            for (const Word& w : l.words) s += " " + w.ToString() + (w.Direction() == Word::VERTICAL ? " down" : "");
+        }
+        s += "\n";
+    }
+    return s;
+}
+
+} // namespace
+
+// The start-up reads a playlist in parts on several threads: the parts, one
+// after the other, read as the whole file does, however the file is split.
+TEST(PlaylistParse, ReadingInPartsGivesTheWholeFilesRegions) {
+    const std::string tricky = R"( [
+        {"name": "Brackets ] } [ { in \"names\" \\", "levels": [{"letters": "TAC", "words": {"CAT": [0, 0, 0]}}]},
+        {"NAME": "B", "gift": {"key": "multi_tip", "val": 2}, "dailyRewards": [{"key": "gold", "val": 9}], "levels": []},
+        {"name": "C", "levels": [{"letters": "TACE", "version": 4, "words": {"CAT": [0, 0, 0], "ACE": [0, 1, 1]}}]}
+    ]
+    )";
+    for (const std::string& text : {packaged(LevelMgr::CAMPAIGN_FILE), packaged(LevelMgr::DAILY_FILE), tricky}) {
+        const std::string whole = describe(LevelMgr::ParsePlaylistFile(text));
+        ASSERT_GT(whole.size(), 100u);
+        for (size_t parts : {1u, 3u, 64u}) {
+            SCOPED_TRACE(text.substr(0, 40) + " in " + std::to_string(parts) + " parts");
+            const auto split = LevelMgr::SplitPlaylistFile(text, parts);
+            ASSERT_FALSE(split.empty());
+            EXPECT_LE(split.size(), parts);
+            LevelMgr::RegionList regions;
+            int next = 0;
+            for (const auto& part : split) {
+                EXPECT_EQ(part.firstRegion, next);
+                next += static_cast<int>(part.regions.size());
+                for (auto& r : LevelMgr::ParsePlaylistPart(part, "Campaign.playlist.json")) regions.push_back(r);
+            }
+            EXPECT_EQ(describe(regions), whole);
+        }
+    }
+}
+
+// Text that is not an array of objects gives no parts (it is read whole, for
+// its message), and a part holding a broken region raises.
+TEST(PlaylistParse, OnlyAnArrayOfObjectsIsReadInParts) {
+    for (const char* text : {"", "  ", "{}", "[]", "[null]", "[{}, 3]", "[{}] []", "[{}", "[{\"a\": \"}]",
+                             "\xEF\xBB\xBF[{}]", "[{},]", "[{} {}]"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(LevelMgr::SplitPlaylistFile(text, 4).empty());
+    }
+    for (const char* text : {R"([{"name": 5}])", R"([{"name": "A"}, {"levels": [{"letters": "NOW"}]}])",
+                             R"([{"name": "A"}, {"levels": [}]])", R"([{"words": {"CAT": [0, 1e400, 0]}}])"}) {
+        SCOPED_TRACE(text);
+        const auto split = LevelMgr::SplitPlaylistFile(text, 1);
+        ASSERT_EQ(split.size(), 1u);
+        EXPECT_ANY_THROW(LevelMgr::ParsePlaylistPart(split[0], "Campaign.playlist.json"));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <span>
 #include <tuple>
 #include <unordered_set>
 
@@ -36,16 +37,18 @@ double inflection(const std::string& w) {
 }
 
 // A stage of letter sets: the seed words of one length, in the order the
-// stage tries them, and which of them are taken.
+// stage tries them, and which of them are taken. Made empty and filled by
+// build(), so that the run fills every stage's pool at once, on the workers.
 class SeedPool {
 public:
-    SeedPool(const Lexicon& lex, int letters, int seedTier, uint64_t seed, const std::vector<std::string>& first) {
-        Rng rng(seed);
+    SeedPool(int letters, int seedTier, uint64_t seed) : _letters(letters), _seedTier(seedTier), _seed(seed) {}
+    void build(const Lexicon& lex, const std::vector<std::string>& first) {
+        Rng rng(_seed);
         std::vector<std::pair<double, int>> keyed;
         const auto& common = lex.Common();
         for (size_t i = 0; i < common.size(); ++i) {
             const auto& w = common[i];
-            if (static_cast<int>(w.text.size()) != letters || w.tier > seedTier) continue;
+            if (static_cast<int>(w.text.size()) != _letters || w.tier > _seedTier) continue;
             // Everyday words first, inflected forms later, shuffled within.
             double key = (w.tier <= 10 ? 0 : w.tier <= 20 ? 1 : 2) + rng.unit() * 1.5 + inflection(w.text);
             if (const auto f = std::find(first.begin(), first.end(), w.text); f != first.end())
@@ -57,10 +60,18 @@ public:
             _order.push_back(k.second);
             _signature.push_back(Lexicon::SignatureCode(common[static_cast<size_t>(k.second)].text));
         }
+        _built = true;
     }
+    bool built() const { return _built; }
+
     std::vector<int> _order;
     std::vector<uint64_t> _signature; // the letter set of each seed in _order
     size_t _next = 0;
+
+private:
+    int _letters, _seedTier;
+    uint64_t _seed;
+    bool _built = false;
 };
 
 struct LevelPlan {
@@ -139,6 +150,17 @@ public:
         std::map<SeedPool*, size_t> next;  // each pool's _next as make() will leave it
         std::unordered_set<uint64_t> taken; // letter sets the guesses take
         std::vector<Board> boards;
+        // The scans below, from where each pool stands, start in one round.
+        std::vector<Scan> scans;
+        for (size_t j = from; j < jobs.size() && j < from + count; ++j) {
+            const LevelJob& job = jobs[j];
+            if (job.pool->_next >= job.pool->_order.size()) continue;
+            const Scan s{job.pool, job.pool->_next, job.plan.boardTier};
+            if (std::none_of(scans.begin(), scans.end(),
+                             [&](const Scan& x) { return x.pool == s.pool && x.boardTier == s.boardTier; }))
+                scans.push_back(s);
+        }
+        prefetch(scans);
         for (size_t j = from; j < jobs.size() && j < from + count; ++j) {
             const LevelJob& job = jobs[j];
             auto n = next.try_emplace(job.pool, job.pool->_next).first;
@@ -211,24 +233,52 @@ private:
     // so the next ones the scan will ask for are computed with it, on the
     // workers.
     const std::vector<Candidate>& candidateList(SeedPool& pool, size_t p, int boardTier) {
-        constexpr size_t kBatch = 64;
         auto& slot = _candidates[{pool._order[p], boardTier}];
         if (!slot.computed) {
-            std::vector<std::pair<int, CandidateList*>> batch{{pool._order[p], &slot}};
-            for (size_t q = p + 1; q < pool._order.size() && batch.size() < kBatch; ++q) {
-                if (_used.count(pool._signature[q])) continue;
-                auto& next = _candidates[{pool._order[q], boardTier}];
-                if (!next.computed) batch.push_back({pool._order[q], &next});
-            }
-            _pool.ForEach(static_cast<int>(batch.size()), [&](int i) {
-                fill(*batch[static_cast<size_t>(i)].second, batch[static_cast<size_t>(i)].first, boardTier);
-            });
+            const Scan scan{&pool, p, boardTier};
+            prefetch({&scan, 1});
         }
         return slot.list;
     }
 
+    // Where a scan of a pool for board words of a tier starts.
+    struct Scan {
+        SeedPool* pool;
+        size_t from;
+        int boardTier;
+    };
+    // Computes in one round on the workers the candidate lists that scans
+    // from these starts ask for first: up to kBatch untaken letter sets each,
+    // for each scan whose first letter set has none yet.
+    void prefetch(std::span<const Scan> scans) {
+        constexpr size_t kBatch = 64;
+        struct Fill {
+            CandidateList* slot;
+            int seedIdx, boardTier;
+        };
+        std::vector<Fill> batch;
+        for (const Scan& s : scans) {
+            const SeedPool& pool = *s.pool;
+            if (_candidates[{pool._order[s.from], s.boardTier}].computed) continue;
+            size_t taken = 0;
+            for (size_t q = s.from; q < pool._order.size() && taken < kBatch; ++q) {
+                if (q > s.from && _used.count(pool._signature[q])) continue;
+                auto& slot = _candidates[{pool._order[q], s.boardTier}];
+                if (slot.computed || slot.queued) continue;
+                slot.queued = true;
+                batch.push_back({&slot, pool._order[q], s.boardTier});
+                ++taken;
+            }
+        }
+        _pool.ForEach(static_cast<int>(batch.size()), [&](int i) {
+            const Fill& f = batch[static_cast<size_t>(i)];
+            fill(*f.slot, f.seedIdx, f.boardTier);
+        });
+    }
+
     struct CandidateList {
         bool computed = false;
+        bool queued = false; // in the round prefetch() is putting together
         std::vector<Candidate> list;
     };
 
@@ -277,10 +327,15 @@ public:
         const int key = letters * 100 + seedTier;
         auto it = pools.find(key);
         if (it == pools.end())
-            it = pools.emplace(key, SeedPool(_lex, letters, seedTier, Rng::derive(_o.seed, "pool", static_cast<uint64_t>(key)),
-                                             _o.firstWords))
-                     .first;
+            it = pools.emplace(key, SeedPool(letters, seedTier, Rng::derive(_o.seed, "pool", static_cast<uint64_t>(key)))).first;
         return it->second;
+    }
+    // Fills the pools pool() made, all at once.
+    void buildPools() {
+        std::vector<SeedPool*> todo;
+        for (auto& [key, p] : pools)
+            if (!p.built()) todo.push_back(&p);
+        _pool.ForEach(static_cast<int>(todo.size()), [&](int i) { todo[static_cast<size_t>(i)]->build(_lex, _o.firstWords); });
     }
 };
 
@@ -401,6 +456,7 @@ Playlists Generate(const Lexicon& lex, const Themes& themes, const GeneratorOpti
     }
 
     // ---- the levels, one after the other: each takes the letter sets left --
+    maker.buildPools();
     size_t aheadEnd = 0;
     for (size_t j = 0; j < jobs.size(); ++j) {
         if (j >= aheadEnd && maker.aheadCount() > 0) {
