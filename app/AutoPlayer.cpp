@@ -57,6 +57,9 @@ private:
 
 constexpr const char* kTitlePlayButton = "TitleScreen/ImageSafeScreen/GameLayout/Body/ButtonLayout/PlayButton";
 constexpr const char* kResultsPlayButton = "PanelResultsArea/Body/ButtonLayout/PlayButtonLayout/PlayButton";
+// Game seconds after which the results' Play button is pressed again while
+// the results stay.
+constexpr double kPressAgainSeconds = 2.0;
 
 } // namespace
 
@@ -78,6 +81,7 @@ engine::Task AutoPlayer::Play() {
     engine::World& w = world();
     while (_solved < levels) {
         Patience toShowPuzzle(patience);
+        double lastPress = engine::Time::unscaledTime;
         while (!canvasIn(w, {"Puzzle"})) {
             if (toShowPuzzle.exhausted()) {
                 Stop("the puzzle screen did not appear");
@@ -89,6 +93,14 @@ engine::Task AutoPlayer::Play() {
             // A returning player starts on the title screen: press Play there.
             if (canvasIn(w, {"Title"}) && BackButtonMgr::TakesInput(w.find("TitleScreen"))) {
                 co_await PressObject(kTitlePlayButton);
+                continue;
+            }
+            // The results' Play button, when the press after the last level
+            // did not happen or went unheard: after a daily puzzle the results
+            // leave "ResultsDone" for the bonus gold and come back to it.
+            if (canvasIn(w, {"ResultsDone"}) && engine::Time::unscaledTime - lastPress >= kPressAgainSeconds) {
+                co_await PressObject(kResultsPlayButton);
+                lastPress = engine::Time::unscaledTime;
                 continue;
             }
             co_await engine::nextFrame();
