@@ -31,6 +31,10 @@ std::pair<AccountRow, DeviceCopy> ensure(AccountTx& tx, const std::string& accou
 
 bool isCurrent(const AccountRow& acc, const DeviceCopy& dev) { return dev.baseVersion == acc.version; }
 
+// The account a query's transaction is confined to: its own, unless a link
+// id brings in the links and, through them, other accounts.
+std::string_view onlyAccount(const AccountQuery& q) { return q.linkId ? std::string_view() : q.accountId; }
+
 // When the query's link id belongs to another account that has a copy, that
 // account. A link id new to the server, or whose account has no copy yet,
 // becomes this account's.
@@ -89,7 +93,7 @@ json Verdict::toJson() const {
 
 Verdict AccountService::resolve(const AccountQuery& q) {
     Verdict v;
-    _store.transact([&](AccountTx& tx) {
+    _store.transact(onlyAccount(q), [&](AccountTx& tx) {
         auto [acc, dev] = ensure(tx, q.accountId, q.deviceId);
         if (auto other = linkedElsewhere(tx, q)) {
             v = offerOtherAccount(tx, *other, q.deviceId);
@@ -106,7 +110,7 @@ Verdict AccountService::resolve(const AccountQuery& q) {
 
 Verdict AccountService::sync(const AccountQuery& q, const json& record, bool replace, const json* clientInfo) {
     Verdict v;
-    _store.transact([&](AccountTx& tx) {
+    _store.transact(onlyAccount(q), [&](AccountTx& tx) {
         auto [acc, dev] = ensure(tx, q.accountId, q.deviceId);
         std::optional<AccountRow> other = linkedElsewhere(tx, q);
         if (other || !isCurrent(acc, dev)) {
@@ -142,7 +146,7 @@ Verdict AccountService::sync(const AccountQuery& q, const json& record, bool rep
 
 json AccountService::takeCloudCopy(const AccountQuery& q) {
     json out;
-    _store.transact([&](AccountTx& tx) {
+    _store.transact(onlyAccount(q), [&](AccountTx& tx) {
         std::optional<AccountRow> acc = linkedElsewhere(tx, q);
         if (!acc) acc = tx.account(q.accountId);
         if (!acc || !acc->doc) throw BadRequest("there is no cloud copy of this account", 409);
@@ -159,7 +163,7 @@ json AccountService::takeCloudCopy(const AccountQuery& q) {
 void AccountService::keepDeviceCopy(const AccountQuery& q, const json& doc, const json* clientInfo) {
     if (auto aid = doc.find("_aid"); aid != doc.end() && (!aid->is_string() || *aid != q.accountId))
         throw BadRequest("the document belongs to another account");
-    _store.transact([&](AccountTx& tx) {
+    _store.transact(onlyAccount(q), [&](AccountTx& tx) {
         auto [acc, dev] = ensure(tx, q.accountId, q.deviceId);
         const std::string text = doc.dump();
         acc.version += 1;
@@ -182,7 +186,7 @@ std::optional<json> AccountService::deviceCopy(const std::string& deviceId) {
 }
 
 void AccountService::unlink(const AccountQuery& q) {
-    _store.transact([&](AccountTx& tx) {
+    _store.transact(q.accountId, [&](AccountTx& tx) {
         ensure(tx, q.accountId, q.deviceId);
         tx.removeLinks(q.accountId);
     });

@@ -6,6 +6,7 @@
 // heartbeat round trips p50/p99, syncs per second and their p50/p99.
 //
 //   build/release/bench/bench_server --benchmark_filter=BM_Load
+//   TESRA_BENCH_SERVER=OTHER/tesra-server build/release/bench/bench_server ...
 
 #include <benchmark/benchmark.h>
 
@@ -34,7 +35,7 @@ public:
 private:
     std::string command(const char* what) const {
         return "TESRA_CLUSTER_DIR='" + (dir.path / "c").string() + "' TESRA_CLUSTER_PORT=0 TESRA_SERVER='" +
-               TESRA_SERVER_BIN + "' TESRA_CLUSTER_SERVER_ARGS=--quiet " + TESRA_SOURCE_DIR + "/scripts/cluster.sh " +
+               serverBinary() + "' TESRA_CLUSTER_SERVER_ARGS=--quiet " + TESRA_SOURCE_DIR + "/scripts/cluster.sh " +
                what + " >/dev/null";
     }
 };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -47,6 +48,13 @@ public:
 };
 
 // A tesra-server child process on an ephemeral loopback port.
+// The tesra-server the load runs against: $TESRA_BENCH_SERVER when set (to
+// compare another build's in the same session), else this build's.
+inline std::string serverBinary() {
+    const char* other = std::getenv("TESRA_BENCH_SERVER");
+    return other && *other ? other : TESRA_SERVER_BIN;
+}
+
 class ServerProcess {
 public:
     ServerProcess() {
@@ -55,7 +63,8 @@ public:
         _pid = fork();
         if (_pid == 0) {
             const std::string pf = portFile.string();
-            execl(TESRA_SERVER_BIN, TESRA_SERVER_BIN, "--db", db.c_str(), "--listen", "127.0.0.1:0", "--port-file",
+            const std::string bin = serverBinary();
+            execl(bin.c_str(), bin.c_str(), "--db", db.c_str(), "--listen", "127.0.0.1:0", "--port-file",
                   pf.c_str(), "--quiet", static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesra::server::store {
@@ -50,8 +51,13 @@ class AccountStore {
 public:
     virtual ~AccountStore() = default;
     // Runs `body` in one write transaction: committed when it returns,
-    // rolled back when it throws (the exception goes on).
-    virtual void transact(const std::function<void(AccountTx&)>& body) = 0;
+    // rolled back when it throws (the exception goes on). With
+    // `onlyAccount`, a body that reads and changes that account's rows only
+    // (its account row and devices, its own links' removal), never a link
+    // lookup or another account: it then runs beside the transactions of
+    // other accounts (Db.h).
+    virtual void transact(std::string_view onlyAccount, const std::function<void(AccountTx&)>& body) = 0;
+    void transact(const std::function<void(AccountTx&)>& body) { transact({}, body); }
 
     // The copy the device sent or received last, of whichever account.
     virtual std::optional<DeviceCopy> latestCopyOf(const std::string& deviceId) = 0;

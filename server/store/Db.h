@@ -13,8 +13,12 @@
 // and durable, at commit() and only then; leaving its scope without commit()
 // undoes it. Units of work never interleave: each sees the data as the unit
 // before it left it, in every process (so a read-then-write in a unit cannot
-// lose another unit's update). A Read sees the committed data as of its
-// first statement.
+// lose another unit's update). A unit that names one account (Write(db,
+// account)) reads and changes only that account's own rows, nothing another
+// account's unit may touch, and adds nothing to the change log: it
+// need not wait for units of other accounts (PostgreSQL runs them side by
+// side), only for those of its account and for units that name none. A Read
+// sees the committed data as of its first statement.
 
 #include <chrono>
 #include <cstdint>
@@ -122,10 +126,12 @@ public:
         std::unique_ptr<ReadTx> _tx;
     };
 
-    // A unit of work (see the top of the file).
+    // A unit of work (see the top of the file); with `account`, one that
+    // touches only that account's rows.
     class Write {
     public:
-        explicit Write(Db& db) : _tx(db.beginWrite()) {}
+        explicit Write(Db& db) : _tx(db.beginWrite({})) {}
+        Write(Db& db, std::string_view account) : _tx(db.beginWrite(account)) {}
         Statement prepare(std::string_view sql) { return _tx->prepare(sql); }
         // Runs fixed statement texts (migrations): never values.
         void execScript(const char* sql) { _tx->execScript(sql); }
@@ -141,7 +147,8 @@ public:
 
 protected:
     virtual std::unique_ptr<ReadTx> beginRead() = 0;
-    virtual std::unique_ptr<WriteTx> beginWrite() = 0;
+    // `account`: empty for a unit that may touch anything.
+    virtual std::unique_ptr<WriteTx> beginWrite(std::string_view account) = 0;
 };
 
 } // namespace tesra::server::store

@@ -14,9 +14,13 @@ namespace {
 
 // Idle connections kept open.
 constexpr size_t kMaxIdle = 16;
-// The advisory lock every unit of work takes (any fixed number: only this
-// database's server processes take it).
+// The deployment's advisory lock (any fixed number: only this database's
+// server processes take it): alone for a unit that names no account, shared
+// by the units of single accounts, which then take their account's lock
+// (the two-number form, a lock space of its own) alone.
 constexpr const char* kUnitLock = "SELECT pg_advisory_xact_lock(7353001)";
+constexpr const char* kSharedUnitLock = "SELECT pg_advisory_xact_lock_shared(7353001)";
+constexpr const char* kAccountLock = "SELECT pg_advisory_xact_lock(7353, hashtext(?1))";
 // How often the listener looks at its stop flag, and waits after losing
 // its connection.
 constexpr int kListenPollMs = 200;
@@ -228,10 +232,17 @@ private:
 
 class PgDb::PgWrite : public Db::WriteTx {
 public:
-    explicit PgWrite(PgDb& db) : _db(db), _c(db.take()) {
+    PgWrite(PgDb& db, std::string_view account) : _db(db), _c(db.take()) {
         _c->exec("BEGIN");
         try {
-            _c->exec(kUnitLock);
+            if (account.empty()) {
+                _c->exec(kUnitLock);
+            } else {
+                _c->exec(kSharedUnitLock);
+                PgStatement lock(*_c, kAccountLock);
+                lock.bind(1, account);
+                lock.step();
+            }
         } catch (...) {
             rollback();
             throw;
@@ -281,7 +292,9 @@ PgDb::~PgDb() { stopListening(); }
 
 std::unique_ptr<Db::ReadTx> PgDb::beginRead() { return std::make_unique<PgRead>(*this); }
 
-std::unique_ptr<Db::WriteTx> PgDb::beginWrite() { return std::make_unique<PgWrite>(*this); }
+std::unique_ptr<Db::WriteTx> PgDb::beginWrite(std::string_view account) {
+    return std::make_unique<PgWrite>(*this, account);
+}
 
 std::unique_ptr<PgConnection> PgDb::take() {
     {

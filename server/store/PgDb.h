@@ -6,12 +6,17 @@
 //
 // Connections are pooled; each prepares a statement text once and keeps it.
 // A Read is a REPEATABLE READ, READ ONLY transaction. A Write is a
-// transaction that first takes one transaction-scoped advisory lock shared
-// by all processes: units of work run one after another across the whole
-// deployment, as they do on SQLite's single writer, so the same
-// read-then-write code stays correct, and the change log's sequence numbers
-// become visible in their order (a watcher that reads past the last number
-// it saw never skips one that commits late).
+// transaction that first takes transaction-scoped advisory locks known to
+// all processes: a unit that names no account takes the deployment's lock
+// alone, so such units run one after another across the whole deployment,
+// as they do on SQLite's single writer (the same read-then-write code stays
+// correct, and the change log's sequence numbers become visible in their
+// order: a watcher that reads past the last number it saw never skips one
+// that commits late). A unit of one account shares the deployment's lock
+// with the units of other accounts and takes its account's own lock (a
+// hash of the account id) alone: units of different accounts commit side by
+// side, those of one account one after another, and none runs beside a unit
+// that names no account.
 //
 // The change log's rows raise a notification on channel "tesra_changes"
 // (a trigger from the migrations); onChangesNoted() listens for it on a
@@ -49,7 +54,7 @@ public:
 
 protected:
     std::unique_ptr<ReadTx> beginRead() override;
-    std::unique_ptr<WriteTx> beginWrite() override;
+    std::unique_ptr<WriteTx> beginWrite(std::string_view account) override;
 
 private:
     class PgRead;

@@ -131,8 +131,8 @@ std::vector<Migration> accountMigrations() {
     };
 }
 
-void SqliteAccountStore::transact(const std::function<void(AccountTx&)>& body) {
-    Db::Write w(_db);
+void SqliteAccountStore::transact(std::string_view onlyAccount, const std::function<void(AccountTx&)>& body) {
+    Db::Write w(_db, onlyAccount);
     Tx tx(w);
     body(tx);
     w.commit();

@@ -13,7 +13,8 @@ std::vector<Migration> accountMigrations();
 class SqliteAccountStore : public AccountStore {
 public:
     explicit SqliteAccountStore(Db& db) : _db(db) {}
-    void transact(const std::function<void(AccountTx&)>& body) override;
+    void transact(std::string_view onlyAccount, const std::function<void(AccountTx&)>& body) override;
+    using AccountStore::transact;
     std::optional<DeviceCopy> latestCopyOf(const std::string& deviceId) override;
     std::optional<AccountRow> account(const std::string& accountId) override;
     std::vector<DeviceCopy> devicesOf(const std::string& accountId) override;

@@ -1,10 +1,12 @@
-// Leaderboards under concurrent score posts from several server processes on
-// one PostgreSQL database: many clients post increases for the same players,
-// into shared brackets, each through a different process. No increase is
-// lost (a player's score is the sum of what was posted, stopped at the cap),
-// no client ever sees a score fall, the brackets keep their size, every
-// process answers the same leaderboards, and the prizes claimed through any
-// process follow the scores' order.
+// Several server processes on one PostgreSQL database under concurrent
+// writes through all of them.
+// Leaderboards: many clients post increases for the same players, into
+// shared brackets. No increase is lost (a player's score is the sum of what
+// was posted, stopped at the cap), no client ever sees a score fall, the
+// brackets keep their size, every process answers the same leaderboards,
+// and the prizes claimed through any process follow the scores' order.
+// Account syncs: many clients change the same accounts' documents at once;
+// every change is kept and counted in the account's version.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 
 #include "server/Ids.h"
 #include "server/store/PgDb.h"
+#include "server/store/Store.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestServer.h"
 
@@ -30,6 +33,15 @@ using nlohmann::json;
 constexpr int kServers = 3, kPlayers = 12, kClients = 12, kPostsPerClient = 24;
 constexpr int kBracketSize = 5;
 constexpr int64_t kMaxDelta = 1'000'000, kCap = 2'000'000'000;
+
+// Three processes on one fresh database (none when this run is on SQLite).
+std::vector<std::unique_ptr<TestServer>> startServers() {
+    std::vector<std::unique_ptr<TestServer>> servers;
+    servers.push_back(std::make_unique<TestServer>());
+    for (int i = 1; i < kServers; ++i) servers.push_back(std::make_unique<TestServer>(servers[0]->db()));
+    for (auto& s : servers) s->start();
+    return servers;
+}
 
 struct Player {
     std::string account, device, pid;
@@ -44,10 +56,7 @@ struct Post {
 TEST(ConcurrentScores, PostsThroughSeveralProcessesAddUpAndRanksFollowScores) {
     if (!engine::testing::testingOnPostgres())
         GTEST_SKIP() << "several processes share a database on PostgreSQL only";
-    std::vector<std::unique_ptr<TestServer>> servers;
-    servers.push_back(std::make_unique<TestServer>());
-    for (int i = 1; i < kServers; ++i) servers.push_back(std::make_unique<TestServer>(servers[0]->db()));
-    for (auto& s : servers) s->start();
+    const auto servers = startServers();
     auto server = [&](int n) -> TestServer& { return *servers[static_cast<size_t>(n % kServers)]; };
 
     std::vector<std::string> define{"events", "define", "--eid", "race", "--duration", "1h", "--bracket-size",
@@ -171,6 +180,49 @@ TEST(ConcurrentScores, PostsThroughSeveralProcessesAddUpAndRanksFollowScores) {
             EXPECT_EQ(-negScore, expected[pid]);
             EXPECT_EQ(prize, json({{"gold", kBracketSize - static_cast<int>(rank)}})) << "rank " << rank << " of " << bracket;
         }
+    }
+}
+
+TEST(ConcurrentSyncs, EveryChangeToAnAccountThroughAnyProcessIsKept) {
+    if (!engine::testing::testingOnPostgres())
+        GTEST_SKIP() << "several processes share a database on PostgreSQL only";
+    constexpr int kAccounts = 4, kSyncers = 16, kSyncsEach = 10;
+    const auto servers = startServers();
+    std::vector<std::pair<std::string, std::string>> accounts;  // account, its device
+    for (int a = 0; a < kAccounts; ++a) {
+        accounts.emplace_back(tesra::server::newCompactGuid(), tesra::server::newCompactGuid());
+        ASSERT_EQ(servers[0]->put("/api/clientdata/resolve?accountid=" + accounts.back().first +
+                                      "&deviceid=" + accounts.back().second,
+                                  "{}")
+                      .status,
+                  200);
+    }
+    // Syncer s changes its own key of account s % kAccounts, through
+    // process s % kServers, kSyncsEach times.
+    std::vector<std::string> faults(kSyncers);
+    std::vector<std::thread> syncers;
+    for (size_t s = 0; s < kSyncers; ++s) {
+        syncers.emplace_back([&, s] {
+            const auto& [account, device] = accounts[s % kAccounts];
+            for (int i = 1; i <= kSyncsEach; ++i) {
+                const json body = {{"doc", {{"k" + std::to_string(s), i}}}, {"op", "update"}};
+                const auto r = servers[s % kServers]->put(
+                    "/api/clientdata/syncdoc?accountid=" + account + "&deviceid=" + device, body.dump());
+                if (r.status != 200 || r.json().value("result", "") != "OK") faults[s] = r.body;
+            }
+        });
+    }
+    for (auto& t : syncers) t.join();
+    for (const auto& f : faults) EXPECT_EQ(f, "");
+
+    auto store = tesra::server::store::openStore(servers[0]->db());
+    for (size_t a = 0; a < kAccounts; ++a) {
+        const auto row = store->accounts().account(accounts[a].first);
+        ASSERT_TRUE(row && row->doc);
+        EXPECT_EQ(row->version, kSyncers / kAccounts * kSyncsEach) << a;
+        json expected = json::object();
+        for (size_t s = a; s < kSyncers; s += kAccounts) expected["k" + std::to_string(s)] = kSyncsEach;
+        EXPECT_EQ(json::parse(*row->doc), expected) << a;
     }
 }
 
