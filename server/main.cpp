@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -101,7 +102,10 @@ int main(int argc, char** argv) {
     cli.require_subcommand(0, 1);
 
     try {
-        cli.parse(argc, argv);
+        // CLI11 takes the arguments last first.
+        std::vector<std::string> args = admin::keepDashedIds({argv + 1, argv + argc});
+        std::reverse(args.begin(), args.end());
+        cli.parse(args);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }

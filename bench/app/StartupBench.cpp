@@ -10,8 +10,11 @@
 //   scene_ms         making the application object and building the scene,
 //                    on the main thread before the first frame;
 //   content_ms       until the packaged content is read, parsed and checked;
-//   to_title_ms      until the title's entrance has ended and no artwork is
-//                    left to rasterise, everything counted;
+//   to_title_ms      until the title's entrance has ended, everything counted
+//                    (not until no raster is pending: a raster the loading
+//                    screen asked for and left when it went stays pending
+//                    until the renderer drops it, 60 to 120 drawn frames
+//                    later);
 //   longest_frame_ms the longest single frame on the way.
 // Next to it the reference: a plain program reading the same packaged content
 // files and parsing them (the playlists as JSON, the word lists into lines).
@@ -104,7 +107,7 @@ void BM_StartupToInteractiveTitle(benchmark::State& state) {
                 CanvasFlow* flow = CanvasFlow::Find(eng.world());
                 engine::Animator* canvas = flow ? flow->CanvasAnimator() : nullptr;
                 if (interactive < 0 && flow && flow->TitleOnScreen()) interactive = ms(Clock::now() - start) - barOnly;
-                entered = canvas && canvas->isInState("Title") && eng.renderer().pendingRasters() == 0;
+                entered = canvas && canvas->isInState("Title");
             }
             titleTotal += ms(Clock::now() - start);
             interactiveTotal += interactive;

@@ -1,5 +1,6 @@
 #include "server/admin/Admin.h"
 
+#include <algorithm>
 #include <ostream>
 #include <stdexcept>
 
@@ -34,6 +35,25 @@ void addAdminCommands(CLI::App& admin, AdminContext& context) {
     addFriendCommands(admin, context);
     addPushCommands(admin, context);
     addTokenCommands(admin, context);
+}
+
+std::vector<std::string> keepDashedIds(std::vector<std::string> args) {
+    const auto admin = std::find(args.begin(), args.end(), "admin");
+    if (admin == args.end()) return args;
+    std::vector<std::string> out(args.begin(), admin + 1);
+    for (auto it = admin + 1; it != args.end(); ++it) {
+        const std::string& arg = *it;
+        const bool dashedId = !arg.empty() && arg.front() == '-' && isCompactGuid(arg);
+        if (dashedId && (out.back() == "--account" || out.back() == "--id")) {
+            out.back() += "=" + arg;
+        } else if (dashedId && it + 1 == args.end() && out.back() != "--") {
+            out.push_back("--");
+            out.push_back(arg);
+        } else {
+            out.push_back(arg);
+        }
+    }
+    return out;
 }
 
 int runAdmin(AdminContext& context) {

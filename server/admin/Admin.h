@@ -11,6 +11,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -52,6 +53,13 @@ void addTokenCommands(CLI::App& admin, AdminContext& context);
 
 // Checks that an option's value is a compact GUID (account and grant ids).
 CLI::Validator compactGuid();
+
+// Account and grant ids are URL-safe base64, so one in 64 begins with '-',
+// which the command line would take for an option. In the arguments after
+// "admin", such an id given to an option that takes ids is joined to it
+// (`--account -x…` becomes `--account=-x…`), and one given last, as a
+// positional, gets `--` before it. Everything else is left as it is.
+std::vector<std::string> keepDashedIds(std::vector<std::string> args);
 
 // Runs the parsed command (1 and a message when none was chosen).
 int runAdmin(AdminContext& context);

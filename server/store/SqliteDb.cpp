@@ -164,7 +164,9 @@ int SqliteDb::onWalCommit(void* self, sqlite3*, const char*, int pages) {
 }
 
 SqliteDb::SqliteDb(const std::filesystem::path& file)
-    : _file(file), _writer(std::make_unique<SqliteConnection>(_file, false)) {
+    : _file(file),
+      _writer(std::make_unique<SqliteConnection>(_file, false)),
+      _maxBatchAgeUs(std::chrono::duration_cast<std::chrono::microseconds>(kMaxBatchAge).count()) {
     sqlite3_wal_hook(_writer->handle(), &SqliteDb::onWalCommit, this);
     _checkpointer = std::thread([this] { checkpoints(); });
 }
@@ -309,9 +311,11 @@ std::unique_ptr<Db::WriteTx> SqliteDb::beginWrite(std::string_view) { return std
 
 int SqliteDb::writersWaiting() const { return _waiting.load(); }
 
+void SqliteDb::setMaxBatchAge(std::chrono::microseconds age) { _maxBatchAgeUs = age.count(); }
+
 bool SqliteDb::commitBatchIfLast() {
     const bool last = _waiting.load() == 0 || _batchUnits >= kMaxBatchUnits ||
-                      std::chrono::steady_clock::now() - _batchStart >= kMaxBatchAge;
+                      std::chrono::steady_clock::now() - _batchStart >= std::chrono::microseconds(_maxBatchAgeUs.load());
     if (!last) return false;
     if (sqlite3_exec(_writer->handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         std::string why = sqlite3_errmsg(_writer->handle());

@@ -92,6 +92,10 @@ public:
     // Writes queued behind the one that holds the writer (for tests that
     // need two units in one batch).
     int writersWaiting() const;
+    // How old a batch may grow before it is committed although writes are
+    // still queued behind it (2 ms). Tests that need two units in one batch
+    // raise it: on a busy machine a batch can age past 2 ms between them.
+    void setMaxBatchAge(std::chrono::microseconds age);
 
 protected:
     std::unique_ptr<ReadTx> beginRead() override;
@@ -122,6 +126,7 @@ private:
     std::vector<std::pair<uint64_t, std::string>> _failed;  // the latest failed commits, and why
     int _batchUnits = 0;
     std::chrono::steady_clock::time_point _batchStart;
+    std::atomic<std::chrono::microseconds::rep> _maxBatchAgeUs;
 
     std::mutex _readersMutex;
     std::vector<std::unique_ptr<SqliteConnection>> _readers;  // idle ones

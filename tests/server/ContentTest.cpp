@@ -111,4 +111,24 @@ TEST(Grants, AnAdminGrantReachesSubscribersAndTheDeviceDeletesIt) {
     engine::testing::waitUntil("the watcher to hear of the deletion", [&] { return heard.load() == 2; });
 }
 
+// One id in 64 begins with '-': the operator's command line still takes it as
+// an id, as an option's value and as the last positional.
+TEST(Grants, IdsThatBeginWithADashAreTakenAsIds) {
+    engine::testing::TestServer srv;
+    const std::string account = "-aaaaaaaaaaaaaaaaaaaaa", grant = "-bbbbbbbbbbbbbbbbbbbbb";
+    auto added = srv.admin({"grant", "add", "--account", account, "--source", "support", "--id", grant, "--values",
+                            R"({"funds":{"gold":5}})"});
+    ASSERT_EQ(added.exitCode, 0) << added.output;
+    EXPECT_EQ(added.output.substr(0, 22), grant);
+    auto list = srv.admin({"grant", "list", "--account", account});
+    ASSERT_EQ(list.exitCode, 0) << list.output;
+    EXPECT_TRUE(json::parse(list.output).contains(grant)) << list.output;
+    for (const std::vector<std::string>& show : {std::vector<std::string>{"account", "show", account},
+                                                 std::vector<std::string>{"account", "show", "--", account}}) {
+        auto shown = srv.admin(show);
+        EXPECT_EQ(shown.exitCode, 1) << shown.output;
+        EXPECT_NE(shown.output.find("no account " + account), std::string::npos) << shown.output;
+    }
+}
+
 } // namespace

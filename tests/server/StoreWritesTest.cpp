@@ -87,6 +87,9 @@ TEST(StoreWrites, AChunkSentAgainIsNotCalledDuplicateOfOneWhoseBatchFailed) {
     engine::testing::TempDir dir{"store-dedup"};
     auto owned = std::make_unique<store::SqliteDb>(dir.path() / "server.sqlite");
     store::SqliteDb& db = *owned;
+    // The first unit waits for the second to queue before it commits; on a
+    // busy machine that takes longer than a batch may normally stay open.
+    db.setMaxBatchAge(std::chrono::seconds(10));
     store::SqlStore store(std::move(owned));
     {
         // A deferred foreign key fails at COMMIT, not before: a batch that fails.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -251,17 +252,18 @@ std::vector<std::optional<BuildResult>> BuildBoards(std::span<const BoardJob> bo
     for (size_t b = 0; b < boards.size(); ++b)
         first[b + 1] = first[b] + static_cast<size_t>(std::max(0, boards[b].request->attempts));
     std::vector<std::optional<BuildResult>> results(first.back());
+    std::vector<std::optional<BuildResult>> out(boards.size());
+    // The thread that finishes a board's last attempt picks its best layout,
+    // while the others go on with the attempts left.
+    std::vector<std::atomic<size_t>> left(boards.size());
+    for (size_t b = 0; b < boards.size(); ++b) left[b].store(first[b + 1] - first[b]);
     forEach(pool, results.size(), [&](int i) {
         const size_t at = static_cast<size_t>(i);
         const size_t b = static_cast<size_t>(std::upper_bound(first.begin(), first.end(), at) - first.begin()) - 1;
         const BuildRequest& req = *boards[b].request;
         Rng rng(Rng::derive(boards[b].seed, "attempt", at - first[b]));
         results[at] = scoreAttempt(req, attempt(req, rng));
-    });
-    std::vector<std::optional<BuildResult>> out(boards.size());
-    forEach(pool, boards.size(), [&](int i) {
-        const size_t b = static_cast<size_t>(i);
-        out[b] = best(*boards[b].request, std::span(results).subspan(first[b], first[b + 1] - first[b]));
+        if (left[b].fetch_sub(1) == 1) out[b] = best(req, std::span(results).subspan(first[b], first[b + 1] - first[b]));
     });
     return out;
 }

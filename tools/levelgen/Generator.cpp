@@ -248,7 +248,8 @@ private:
         int boardTier;
     };
     // Computes in one round on the workers the candidate lists that scans
-    // from these starts ask for first: up to kBatch untaken letter sets each.
+    // from these starts ask for first: up to kBatch untaken letter sets each,
+    // for each scan whose first letter set has none yet.
     void prefetch(std::span<const Scan> scans) {
         constexpr size_t kBatch = 64;
         struct Fill {
@@ -258,6 +259,7 @@ private:
         std::vector<Fill> batch;
         for (const Scan& s : scans) {
             const SeedPool& pool = *s.pool;
+            if (_candidates[{pool._order[s.from], s.boardTier}].computed) continue;
             size_t taken = 0;
             for (size_t q = s.from; q < pool._order.size() && taken < kBatch; ++q) {
                 if (q > s.from && _used.count(pool._signature[q])) continue;
