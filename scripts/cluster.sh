@@ -132,6 +132,14 @@ up() {
 
 # Ends the processes in these pid files (ones this script started), all at
 # once: SIGTERM, then SIGKILL to those left after 10 s.
+# Whether process $1 still runs (an exited one that its parent, often init
+# once this script is gone, has not reaped yet does not).
+running() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  [[ $state != Z* ]]
+}
+
 end() {
   local pids=() pid
   for f in "$@"; do
@@ -141,7 +149,7 @@ end() {
   for _ in $(seq 100); do
     local left=0
     for pid in "${pids[@]}"; do
-      if kill -0 "$pid" 2>/dev/null; then left=1; fi
+      if running "$pid"; then left=1; fi
     done
     [ $left = 1 ] || return 0
     sleep 0.1
