@@ -57,6 +57,8 @@ private:
 
 constexpr const char* kTitlePlayButton = "TitleScreen/ImageSafeScreen/GameLayout/Body/ButtonLayout/PlayButton";
 constexpr const char* kResultsPlayButton = "PanelResultsArea/Body/ButtonLayout/PlayButtonLayout/PlayButton";
+// The popup that asks the player to sign in with a Tesra ID.
+constexpr const char* kSignInInvitation = "SocialConnectPopup";
 // Game seconds after which the results' Play button is pressed again while
 // the results stay.
 constexpr double kPressAgainSeconds = 2.0;
@@ -179,12 +181,14 @@ engine::Task AutoPlayer::CloseAds() {
             }
             continue;
         }
-        // An offer the game made on its own is declined.
+        // An offer the game made on its own is declined, and so is its
+        // invitation to sign in.
         PopupManager* pm = PopupManager::Find(world());
         PopupWindow* top = pm ? pm->TopmostPopup() : nullptr;
         if (!top || !top->closeButton ||
             !(dynamic_cast<SalePopupWindow*>(top) || dynamic_cast<BuySubscriptionPopupWindow*>(top) ||
-              dynamic_cast<AdSalePopupWindow*>(top) || dynamic_cast<RateGamePopup*>(top)))
+              dynamic_cast<AdSalePopupWindow*>(top) || dynamic_cast<RateGamePopup*>(top) ||
+              top->gameObject().name() == kSignInInvitation))
             co_return;
         co_await PressAt(top->closeButton->gameObject().rect().worldBounds().center());
         co_await engine::waitSeconds(0.5);
