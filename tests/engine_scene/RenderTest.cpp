@@ -7,6 +7,7 @@
 #include "tests/support/Wait.h"
 
 #include "engine/scene/GameObject.h"
+#include "engine/scene/render/DrawCommands.h"
 #include "engine/scene/render/Renderer.h"
 #include "engine/scene/render/Sprite.h"
 #include "engine/scene/ui/Image.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -24,6 +26,8 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
+#include <vector>
 
 using namespace engine;
 
@@ -246,4 +250,50 @@ TEST(Render, TextWrapsAndShrinksToFit) {
     EXPECT_GE(fitted->shownSize(), 12);
     EXPECT_GT(both->shownSize(), fitted->shownSize()) << "wrapped lines need less shrinking";
     EXPECT_LE(both->shownSize(), 60);
+}
+
+// Triangles as wide as a 4K screen, textured with a large texture: the
+// software renderer's 32-bit filler overflowed on them and read far outside
+// the texture, and in one long list it took pairs of the cut triangles for
+// rectangles and dropped some. Cut down where they are recorded, they draw
+// the texture where they cover: its left half green, its right half blue.
+TEST(Render, LargeTexturedTrianglesDrawTheirTextureOnA4KTarget) {
+    constexpr int kW = 3840, kH = 2160;
+    constexpr Uint32 kGreen = 0x20C040u, kBlue = 0x2040C0u;
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(target, nullptr) << SDL_GetError();
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+    ASSERT_NE(r, nullptr) << SDL_GetError();
+    for (int size : {256, 2048, 4096}) {
+        SCOPED_TRACE("texture " + std::to_string(size) + " px");
+        SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, size);
+        ASSERT_NE(tex, nullptr) << SDL_GetError();
+        std::vector<Uint32> texels(static_cast<size_t>(size) * static_cast<size_t>(size));
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = 0xFF000000u | (static_cast<int>(i % static_cast<size_t>(size)) < size / 2 ? kGreen : kBlue);
+        SDL_UpdateTexture(tex, nullptr, texels.data(), size * 4);
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+        const SDL_Color white{255, 255, 255, 255};
+        const SDL_Vertex quad[4] = {{{0, 0}, white, {0, 0}}, {{kW, 0}, white, {1, 0}},
+                                    {{kW, kH}, white, {1, 1}}, {{0, kH}, white, {0, 1}}};
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        engine::DrawCommands cmds;
+        cmds.geometry(tex, 1, quad, 4, idx, 6);
+        cmds.replay(r, 0, cmds.size());
+        SDL_RenderPresent(r);
+        int wrong = 0;
+        const auto* px = static_cast<const Uint32*>(target->pixels);
+        const size_t stride = static_cast<size_t>(target->pitch) / 4;
+        for (int y = 1; y < kH; y += 37)
+            for (int x = 1; x < kW; x += 41) {
+                if (std::abs(x - kW / 2) < 8) continue;  // the halves' seam
+                const Uint32 want = x < kW / 2 ? kGreen : kBlue;
+                if ((px[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] & 0xFFFFFFu) != want) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        SDL_DestroyTexture(tex);
+    }
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(target);
 }

@@ -1,6 +1,7 @@
 #include "engine/scene/render/DrawCommands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -45,6 +46,7 @@ DrawCommands::Cmd& DrawCommands::push(Kind k) {
     c.src = {0, 0, 0, 0};
     c.dst = {0, 0, 0, 0};
     c.firstVertex = c.vertexCount = c.firstIndex = c.indexCount = 0;
+    c.cut = false;
     return c;
 }
 
@@ -67,11 +69,20 @@ void DrawCommands::copy(SDL_Texture* tex, uint64_t serial, const SDL_Rect& src, 
 
 namespace {
 
-// The software renderer's textured triangle filler works in fixed point and
-// overflows on a triangle much over a thousand pixels across (it then reads
-// far outside the texture: a crash seen on 4K screens). Such triangles are
-// cut into four at their edges' midpoints until they are small enough.
+// The software renderer's textured triangle filler multiplies a corner's
+// texel coordinate by the triangle's doubled area in half pixels, in 32 bits:
+// up to 4 x span^2 x the texture's size. Past 2^31 it reads far outside the
+// texture (a crash seen on 4K screens). Textured triangles are cut into four
+// at their edges' midpoints until their span keeps that product under 2^30
+// (and the span under 1,024 px).
 constexpr float kMaxTexturedSpan = 1024.f;
+
+float maxSpanFor(SDL_Texture* tex) {
+    int w = 0, h = 0;
+    if (SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) != 0) return kMaxTexturedSpan;
+    const double size = std::max({w, h, 1});
+    return std::min(kMaxTexturedSpan, static_cast<float>(std::sqrt(std::ldexp(1.0, 28) / size)));
+}
 
 SDL_Vertex midpoint(const SDL_Vertex& a, const SDL_Vertex& b) {
     auto mid = [](Uint8 x, Uint8 y) { return static_cast<Uint8>((x + y + 1) / 2); };
@@ -87,16 +98,17 @@ float span(const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c) {
     return std::max(w, h);
 }
 
-void appendSplit(std::vector<SDL_Vertex>& out, const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c, int depth) {
-    if (depth == 0 || span(a, b, c) <= kMaxTexturedSpan) {
+void appendSplit(std::vector<SDL_Vertex>& out, const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c,
+                 float maxSpan, int depth) {
+    if (depth == 0 || span(a, b, c) <= maxSpan) {
         out.insert(out.end(), {a, b, c});
         return;
     }
     const SDL_Vertex ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
-    appendSplit(out, a, ab, ca, depth - 1);
-    appendSplit(out, ab, b, bc, depth - 1);
-    appendSplit(out, ca, bc, c, depth - 1);
-    appendSplit(out, ab, bc, ca, depth - 1);
+    appendSplit(out, a, ab, ca, maxSpan, depth - 1);
+    appendSplit(out, ab, b, bc, maxSpan, depth - 1);
+    appendSplit(out, ca, bc, c, maxSpan, depth - 1);
+    appendSplit(out, ab, bc, ca, maxSpan, depth - 1);
 }
 
 } // namespace
@@ -110,8 +122,9 @@ void DrawCommands::geometry(SDL_Texture* tex, uint64_t serial, const SDL_Vertex*
     c.firstIndex = static_cast<int>(_idx.size());
     const int triangles = (idx ? idxCount : count) / 3;
     auto corner = [&](int t, int k) -> const SDL_Vertex& { return v[idx ? idx[t * 3 + k] : t * 3 + k]; };
+    const float maxSpan = tex ? maxSpanFor(tex) : 0.f;
     bool large = false;
-    for (int t = 0; tex && t < triangles && !large; ++t) large = span(corner(t, 0), corner(t, 1), corner(t, 2)) > kMaxTexturedSpan;
+    for (int t = 0; tex && t < triangles && !large; ++t) large = span(corner(t, 0), corner(t, 1), corner(t, 2)) > maxSpan;
     if (!large) {
         c.vertexCount = count;
         c.indexCount = idx ? idxCount : 0;
@@ -120,9 +133,10 @@ void DrawCommands::geometry(SDL_Texture* tex, uint64_t serial, const SDL_Vertex*
         return;
     }
     // A plain triangle list, the large ones cut down.
-    for (int t = 0; t < triangles; ++t) appendSplit(_verts, corner(t, 0), corner(t, 1), corner(t, 2), 6);
+    for (int t = 0; t < triangles; ++t) appendSplit(_verts, corner(t, 0), corner(t, 1), corner(t, 2), maxSpan, 8);
     c.vertexCount = static_cast<int>(_verts.size()) - c.firstVertex;
     c.indexCount = 0;
+    c.cut = true;
 }
 
 bool DrawCommands::same(const Cmd& a, const DrawCommands& other, const Cmd& b) const {
@@ -178,8 +192,16 @@ void DrawCommands::replay(SDL_Renderer* r, size_t from, size_t to) const {
                 SDL_SetTextureColorMod(c.tex, 255, 255, 255);
                 SDL_SetTextureAlphaMod(c.tex, 255);
             }
-            SDL_RenderGeometry(r, c.tex, _verts.data() + c.firstVertex, c.vertexCount,
-                               c.indexCount ? _idx.data() + c.firstIndex : nullptr, c.indexCount);
+            if (c.cut) {
+                // One call a triangle: in a longer list the software renderer
+                // takes pairs of triangles for rectangles and dropped some of
+                // these.
+                for (int v = 0; v + 3 <= c.vertexCount; v += 3)
+                    SDL_RenderGeometry(r, c.tex, _verts.data() + c.firstVertex + v, 3, nullptr, 0);
+            } else {
+                SDL_RenderGeometry(r, c.tex, _verts.data() + c.firstVertex, c.vertexCount,
+                                   c.indexCount ? _idx.data() + c.firstIndex : nullptr, c.indexCount);
+            }
             break;
         }
     }

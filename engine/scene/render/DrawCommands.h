@@ -51,6 +51,7 @@ private:
         SDL_Rect src;
         SDL_FRect dst;
         int firstVertex, vertexCount, firstIndex, indexCount;
+        bool cut;  // triangles cut down for the software renderer, drawn one by one
     };
     bool same(const Cmd& a, const DrawCommands& other, const Cmd& b) const;
     Cmd& push(Kind k);
