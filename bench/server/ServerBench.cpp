@@ -34,6 +34,19 @@ using namespace tesra::bench;
 
 namespace {
 
+// The syncs' rate over `secs`, their count, and their latencies' p50 and p99
+// over every client's requests.
+void reportSyncs(benchmark::State& state, const std::vector<std::vector<double>>& lat, long ok, long failed,
+                 double secs) {
+    std::vector<double> all;
+    for (const auto& l : lat) all.insert(all.end(), l.begin(), l.end());
+    state.counters["req_per_s"] = static_cast<double>(ok + failed) / secs;
+    state.counters["ok"] = static_cast<double>(ok);
+    state.counters["failed"] = static_cast<double>(failed);
+    state.counters["p50_ms"] = percentile(all, 0.50);
+    state.counters["p99_ms"] = percentile(all, 0.99);
+}
+
 void BM_Syncdoc200Clients(benchmark::State& state) {
     constexpr int kClients = 200;
     constexpr auto kRun = std::chrono::seconds(5);
@@ -60,14 +73,7 @@ void BM_Syncdoc200Clients(benchmark::State& state) {
             });
         }
         for (auto& t : threads) t.join();
-        const double secs = std::chrono::duration<double>(Clock::now() - begin).count();
-        std::vector<double> all;
-        for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
-        state.counters["req_per_s"] = static_cast<double>(ok + failed) / secs;
-        state.counters["ok"] = static_cast<double>(ok.load());
-        state.counters["failed"] = static_cast<double>(failed.load());
-        state.counters["p50_ms"] = percentile(all, 0.50);
-        state.counters["p99_ms"] = percentile(all, 0.99);
+        reportSyncs(state, lat, ok.load(), failed.load(), std::chrono::duration<double>(Clock::now() - begin).count());
     }
 }
 BENCHMARK(BM_Syncdoc200Clients)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -105,14 +111,7 @@ void BM_Syncdoc200ClientsAt5000PerSecond(benchmark::State& state) {
             });
         }
         for (auto& t : threads) t.join();
-        const double secs = std::chrono::duration<double>(kRun).count();
-        std::vector<double> all;
-        for (auto& l : lat) all.insert(all.end(), l.begin(), l.end());
-        state.counters["req_per_s"] = static_cast<double>(ok + failed) / secs;
-        state.counters["ok"] = static_cast<double>(ok.load());
-        state.counters["failed"] = static_cast<double>(failed.load());
-        state.counters["p50_ms"] = percentile(all, 0.50);
-        state.counters["p99_ms"] = percentile(all, 0.99);
+        reportSyncs(state, lat, ok.load(), failed.load(), std::chrono::duration<double>(kRun).count());
     }
 }
 BENCHMARK(BM_Syncdoc200ClientsAt5000PerSecond)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
