@@ -40,8 +40,10 @@ void BuildMainScene(engine::World& world) {
     if (!app) throw std::logic_error("BuildMainScene: the application object does not exist");
 
     RegisterGameComponents();
-    // The playlists are read and parsed while the screens are built.
+    // The playlists and the word lists are read and parsed while the screens
+    // are built.
     app->LevelMgr.PreloadPlaylists(app->gameObject().tasks());
+    app->WordListMgr.Preload();
 
     // The canvas with the loading screen, then the title and puzzle screens
     // and the tutorial over them, the loading screen back on top, and the popup and coin layers

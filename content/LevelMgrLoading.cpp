@@ -1,9 +1,10 @@
-// The level manager's and the word list's loading tasks: they fetch the
-// packaged files through the engine's asynchronous web interface (the assets
-// folder may one day sit inside an archive) and hand the text to the data side.
-// A playlist takes longer than a frame to parse and check: that runs on
-// background jobs, and both playlists may be read ahead while the screens are
-// built (PreloadPlaylists). The word lists are checked and indexed on a job too.
+// The level manager's and the word list's loading: they read the packaged
+// files through the engine's web interface (the assets folder may one day sit
+// inside an archive) and hand the text to the data side. Reading, parsing and
+// checking all run on background jobs, which go from one step to the next
+// without waiting for a frame: a playlist takes longer than a frame to parse,
+// and reads started while the screens are built (PreloadPlaylists,
+// WordListMgr::Preload) are done by the time the first frame runs.
 
 #include "content/ContentError.h"
 #include "content/LevelMgr.h"
@@ -11,55 +12,54 @@
 #include "core/Log.h"
 #include "engine/jobs/JobPool.h"
 #include "engine/net/WebClient.h"
-#include "engine/net/WebRequest.h"
 #include "engine/storage/Storage.h"
 #include "engine/tasks/TaskRunner.h"
 
 namespace {
 
-// A packaged file's read, sent as it is made.
-engine::WebFetch fetchFile(const std::string& fileBasename) {
-    return engine::fetch(engine::WebRequest::get(engine::fileUrl(engine::Storage::assetsDir() / fileBasename)));
-}
-
-// The text of the answer to a packaged file's read, or ContentFileError
-// naming the file (`path`: where it was looked for).
-std::string packagedText(const std::string& fileBasename, const std::string& path, engine::WebResponse r) {
+// The whole text of a packaged file, read on the calling thread (a job's), or
+// ContentFileError naming the file and where it was looked for.
+std::string readPackaged(const std::string& fileBasename) {
+    const std::filesystem::path path = engine::Storage::assetsDir() / fileBasename;
+    engine::WebResponse r = engine::readPackagedFile(engine::fileUrl(path));
     if (!r.ok()) {
         std::string why = r.error.empty() ? "the file could not be read" : r.error;
-        throw ContentFileError(fileBasename, why + " (" + path + ")");
+        throw ContentFileError(fileBasename, why + " (" + path.string() + ")");
     }
     return std::move(r.body);
 }
 
-// The whole text of a packaged file, or ContentFileError naming it.
-engine::Task fetchPackaged(std::string fileBasename, std::string& out) {
-    const std::string path = (engine::Storage::assetsDir() / fileBasename).string();
-    engine::WebFetch read = fetchFile(fileBasename);
-    engine::WebResponse answer = co_await read;
-    out = packagedText(fileBasename, path, std::move(answer));
-}
+using PartJob = engine::JobHandle<engine::FunctionJob<LevelMgr::RegionList>>;
+
+// A playlist's text and the jobs parsing its parts (none: read it whole).
+struct SplitPlaylist {
+    std::shared_ptr<const std::string> text;
+    std::vector<PartJob> parts;
+};
 
 } // namespace
 
 engine::Task LevelMgr::ReadPlaylist(std::string fileBasename, std::shared_ptr<ReadResult> out) {
     try {
-        std::string fetched;
-        co_await fetchPackaged(fileBasename, fetched);
-        auto text = std::make_shared<const std::string>(std::move(fetched));
         engine::JobPool& pool = engine::JobPool::shared();
-        // The regions are read and checked in parts, on every worker at once
-        // (two parts a worker, as artwork may hold one). The jobs share the
-        // text and never change it. (Jobs are named locals: GCC 12 frees
-        // temporaries of a co_await expression twice.)
-        std::vector<engine::JobHandle<engine::FunctionJob<RegionList>>> jobs;
-        for (PlaylistPart& part : SplitPlaylistFile(*text, 2 * pool.threadCount()))
-            jobs.push_back(pool.run([text, part = std::move(part), fileBasename] {
-                return ParsePlaylistPart(part, fileBasename);
-            }));
-        bool whole = jobs.empty();
+        // One job reads the file and hands its regions, in parts, to every
+        // worker at once (two parts a worker, as artwork may hold one). The
+        // jobs share the text and never change it. (Jobs are named locals:
+        // GCC 12 frees temporaries of a co_await expression twice.)
+        auto read = pool.run([fileBasename, &pool] {
+            SplitPlaylist split;
+            split.text = std::make_shared<const std::string>(readPackaged(fileBasename));
+            for (PlaylistPart& part : SplitPlaylistFile(*split.text, 2 * pool.threadCount()))
+                split.parts.push_back(pool.run([text = split.text, part = std::move(part), fileBasename] {
+                    return ParsePlaylistPart(part, fileBasename);
+                }));
+            return split;
+        });
+        auto split = co_await read;
+        std::shared_ptr<const std::string> text = split->value.text;
+        bool whole = split->value.parts.empty();
         RegionList regions;
-        for (auto& job : jobs) {
+        for (auto& job : split->value.parts) {
             try {
                 auto parsed = co_await job;
                 if (!whole) regions.insert(regions.end(), parsed->value.begin(), parsed->value.end());
@@ -121,30 +121,30 @@ engine::Task LevelMgr::LoadPlaylist(std::string playlistKey, std::string fileBas
     ExtractLevels(playlistKey, read->regions, allowOverlay, std::move(overlayKey));
 }
 
+void WordListMgr::Preload() {
+    if (IsInitialized() || _loading.valid()) return;
+    // Both files are read, checked and indexed on one job, which holds the
+    // set meanwhile. The errors come in the order of reading one file after
+    // the other: the first file's check before the second file's read.
+    auto words = std::make_shared<WordSet>(std::move(_validWords));
+    _loadingWords = words;
+    _loading = engine::JobPool::shared().run([words] {
+        std::string corpus = readPackaged(CORPUS_FILE);
+        CheckWordList(CORPUS_FILE, corpus);
+        std::string bonus = readPackaged(BONUS_FILE);
+        CheckWordList(BONUS_FILE, bonus);
+        words->AddLines(std::move(corpus));
+        words->AddLines(std::move(bonus));
+    });
+}
+
 engine::Task WordListMgr::InitializeAsync() {
     if (IsInitialized()) co_return;
-    // Both files are asked for at once, then checked and indexed on one job,
-    // which holds the set meanwhile. The errors come in the order of reading
-    // one file after the other: the first file's check before the second
-    // file's read.
-    const std::string corpusPath = (engine::Storage::assetsDir() / CORPUS_FILE).string();
-    const std::string bonusPath = (engine::Storage::assetsDir() / BONUS_FILE).string();
-    engine::WebFetch corpusRead = fetchFile(CORPUS_FILE);
-    engine::WebFetch bonusRead = fetchFile(BONUS_FILE);
-    engine::WebResponse corpusAnswer = co_await corpusRead;
-    std::string corpus = packagedText(CORPUS_FILE, corpusPath, std::move(corpusAnswer));
-    engine::WebResponse bonusAnswer = co_await bonusRead;
-    auto words = std::make_shared<WordSet>(std::move(_validWords));
-    auto index = engine::JobPool::shared().run(
-        [words, bonusPath, corpus = std::move(corpus), bonusAnswer = std::move(bonusAnswer)]() mutable {
-            CheckWordList(CORPUS_FILE, corpus);
-            std::string bonus = packagedText(BONUS_FILE, bonusPath, std::move(bonusAnswer));
-            CheckWordList(BONUS_FILE, bonus);
-            words->AddLines(std::move(corpus));
-            words->AddLines(std::move(bonus));
-        });
+    Preload();
+    auto loading = std::move(_loading);
+    std::shared_ptr<WordSet> words = std::move(_loadingWords);
     try {
-        co_await index;
+        co_await loading;
     } catch (...) {
         _validWords = std::move(*words);
         throw;

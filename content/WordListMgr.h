@@ -10,11 +10,13 @@
 //   wordList.CompleteInitialization();   // buffered actions run here
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "content/WordSet.h"
+#include "engine/jobs/JobPool.h"
 #include "engine/tasks/Task.h"
 
 class WordListMgr {
@@ -32,12 +34,15 @@ public:
     void OnReady(Action action);
 
     bool IsInitialized() const { return _initialized; }
-    // Stepwise task: fetches "corpus.txt" and then "corpus_bonus.txt" from the
-    // packaged content (both asked for at once), checks (CheckWordList) and
-    // indexes them on a background job, and completes the initialisation
-    // (LevelMgrLoading.cpp).
-    // Does nothing when already initialised. An unreadable file raises
-    // ContentFileError inside the task.
+    // Starts reading "corpus.txt" and then "corpus_bonus.txt" from the
+    // packaged content, checking (CheckWordList) and indexing them, on a
+    // background job (LevelMgrLoading.cpp): the start-up calls it while the
+    // screens are built. Does nothing when initialised or already reading.
+    void Preload();
+    // Stepwise task: Preload() unless already reading, then waits for the
+    // job and completes the initialisation. Does nothing when already
+    // initialised. An unreadable or damaged file raises ContentFileError
+    // inside the task.
     engine::Task InitializeAsync();
     // Adds every piece of `text` between line feeds, unchanged (no trimming,
     // no case change). The dictionary never changes once initialised: adding
@@ -54,6 +59,8 @@ public:
 
 private:
     WordSet _validWords;
+    engine::JobHandle<engine::FunctionJob<void>> _loading;  // Preload's job
+    std::shared_ptr<WordSet> _loadingWords;                 // the set it fills
     std::vector<Action> _bufferedActions;
     bool _initialized = false;
 };

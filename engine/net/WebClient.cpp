@@ -128,6 +128,20 @@ void readFile(const std::filesystem::path& path, WebResponse& r) {
     r.body = std::move(ss).str();
 }
 
+// For a URL without a scheme (a path in the packaged folder) or a file:// URL:
+// the file it names in `path`, and "" when it may be read; otherwise why not.
+std::string packagedPath(const std::string& url, std::filesystem::path& path) {
+    if (url.find("://") == std::string::npos) {
+        if (url.empty()) return "Empty URL";
+        path = Storage::assetsDir() / url;
+    } else if (!filePathOf(url, path) || path.empty()) {
+        return "Unsupported file URL: " + url;
+    }
+    // Packaged reads stay in the packaged folder, whatever the path says.
+    if (!insideAssets(path)) return "Not a packaged file: " + url;
+    return {};
+}
+
 size_t onBody(char* data, size_t size, size_t n, void* user) {
     static_cast<Transfer*>(user)->response.body.append(data, size * n);
     return size * n;
@@ -344,6 +358,24 @@ WebClient::~WebClient() {
     _impl->callbacks.clear();
 }
 
+WebResponse readPackagedFile(const std::string& url) {
+    WebResponse r;
+    r.url = url;
+    r.method = "GET";
+    std::filesystem::path path;
+    const size_t sep = url.find("://");
+    if (sep != std::string::npos && lower(std::string_view(url).substr(0, sep)) != "file") {
+        r.networkError = true;
+        r.error = "Not a file URL: " + url;
+    } else if (std::string why = packagedPath(url, path); !why.empty()) {
+        r.networkError = true;
+        r.error = std::move(why);
+    } else {
+        readFile(path, r);
+    }
+    return r;
+}
+
 WebClient& WebClient::shared() {
     static WebClient client;
     return client;
@@ -375,24 +407,13 @@ WebRequestHandle WebClient::send(WebRequest request, Callback callback) {
     const std::string& url = rq.url;
     size_t sep = url.find("://");
     std::string scheme = sep == std::string::npos ? "" : lower(std::string_view(url).substr(0, sep));
-    if (sep == std::string::npos) {
-        if (url.empty()) {
-            fail("Empty URL");
-            return WebRequestHandle(_impl, id);
-        }
-        job.file = Storage::assetsDir() / url;
-    } else if (scheme == "file") {
-        if (!filePathOf(url, job.file) || job.file.empty()) {
-            fail("Unsupported file URL: " + url);
+    if (sep == std::string::npos || scheme == "file") {
+        if (std::string why = packagedPath(url, job.file); !why.empty()) {
+            fail(std::move(why));
             return WebRequestHandle(_impl, id);
         }
     } else if (scheme != "http" && scheme != "https") {
         fail("Unsupported URL scheme: " + url);
-        return WebRequestHandle(_impl, id);
-    }
-    if (!job.file.empty() && !insideAssets(job.file)) {
-        // Packaged reads stay in the packaged folder, whatever the path says.
-        fail("Not a packaged file: " + url);
         return WebRequestHandle(_impl, id);
     }
 

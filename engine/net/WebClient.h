@@ -112,4 +112,11 @@ private:
 // co_await engine::fetch(request) on the shared client.
 WebFetch fetch(WebRequest request);
 
+// Reads a packaged file at once on the calling thread, for a job on a worker
+// that goes on with the text without waiting for a frame's delivery. `url` as
+// send() takes it for files (a path in the packaged folder, or a file:// URL
+// inside it); the answer is the one send() would give for a GET of it. Any
+// other URL is refused with a network error.
+WebResponse readPackagedFile(const std::string& url);
+
 } // namespace engine

@@ -19,7 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -261,14 +263,35 @@ TEST_F(Web, PackagedFilesThroughTheSameInterface) {
     EXPECT_TRUE(r.ok()) << r.error;
     EXPECT_EQ(r.body, binary);
 
-    for (std::string missing : {std::string("nope.json"), fileUrl(dir / "nope.json"), std::string("sub dir"),
-                                std::string("file://otherhost/etc/hostname"), std::string("../../../../etc/hostname"),
-                                std::string("sub dir/../../../../../etc/hostname"), std::string("/etc/hostname"),
-                                fileUrl("/etc/hostname"), fileUrl(dir / ".." / "x")}) {
-        r = roundTrip(WebRequest::get(missing));
-        EXPECT_TRUE(r.networkError) << missing;
+    const std::vector<std::string> missing{std::string("nope.json"), fileUrl(dir / "nope.json"), std::string("sub dir"),
+                                           std::string("file://otherhost/etc/hostname"), std::string("../../../../etc/hostname"),
+                                           std::string("sub dir/../../../../../etc/hostname"), std::string("/etc/hostname"),
+                                           fileUrl("/etc/hostname"), fileUrl(dir / ".." / "x"), std::string("")};
+    for (const std::string& u : missing) {
+        r = roundTrip(WebRequest::get(u));
+        EXPECT_TRUE(r.networkError) << u;
         EXPECT_FALSE(r.error.empty());
         EXPECT_TRUE(r.body.empty());
+    }
+
+    // A job's read at once on its own thread answers as the client does.
+    std::vector<std::string> urls = missing;
+    urls.insert(urls.end(), {"Campaign.playlist.json", url, "FILE://" + url.substr(7)});
+    for (const std::string& u : urls) {
+        WebResponse sent = roundTrip(WebRequest::get(u));
+        WebResponse now;
+        std::thread([&] { now = readPackagedFile(u); }).join();
+        EXPECT_EQ(now.ok(), sent.ok()) << u;
+        EXPECT_EQ(now.networkError, sent.networkError) << u;
+        EXPECT_EQ(now.error, sent.error) << u;
+        EXPECT_EQ(now.body, sent.body) << u;
+        EXPECT_EQ(now.url, u);
+    }
+    // Files only: it never goes out on the network.
+    for (std::string u : {"http://127.0.0.1:1/x", "https://127.0.0.1:1/x", "ftp://127.0.0.1/x"}) {
+        WebResponse now = readPackagedFile(u);
+        EXPECT_TRUE(now.networkError) << u;
+        EXPECT_EQ(now.error, "Not a file URL: " + u);
     }
     Storage::setAssetsDir({});
     fs::remove_all(dir);
