@@ -173,3 +173,36 @@ TEST(Layout, MissingFileIsReported) {
         EXPECT_NE(std::string(e.what()).find("layouts/no_such_layout.json"), std::string::npos) << e.what();
     }
 }
+
+TEST(Layout, LoadingAgainKeepsAnUnchangedFileAndReadsWhatItIncludesAnew) {
+    auto dir = std::filesystem::temp_directory_path() / ("tesra-layouts-again-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto write = [&](const char* name, const std::string& text) { std::ofstream(dir / name) << text; };
+    auto tiles = [](const char* letter) {
+        return std::string(R"({"templates": {"Tile": {"name": "Tile", "Text": {"text": ")") + letter + R"("}}}})";
+    };
+    write("tiles.json", tiles("A"));
+    write("board.json", R"({"include": ["tiles"], "objects": [{"name": "Board", "children": [{"use": "Tile"}]}]})");
+    const std::string board = (dir / "board.json").string();
+
+    World w;
+    auto letterOf = [](GameObject* root) { return root->find("Tile")->getComponent<Text>()->text(); };
+    EXPECT_EQ(letterOf(w.loadLayout(board).at(0)), "A");
+    const Template* tile = &w.getTemplate("Tile");
+    EXPECT_EQ(letterOf(w.loadLayout(board).at(0)), "A") << "the same text loads as before";
+    EXPECT_EQ(&w.getTemplate("Tile"), tile);
+
+    // The board's own text is the same; the file it includes is not.
+    write("tiles.json", tiles("B"));
+    EXPECT_EQ(letterOf(w.loadLayout(board).at(0)), "B");
+    EXPECT_EQ(&w.getTemplate("Tile"), tile) << "callers keep their references to a template";
+
+    write("tiles.json", "{ \"templates\": ");
+    try {
+        w.loadLayout(board);
+        ADD_FAILURE() << "a broken include went unnoticed";
+    } catch (const LayoutError& e) {
+        EXPECT_EQ(e.file(), (dir / "tiles.json").string()) << e.what();
+    }
+    std::filesystem::remove_all(dir);
+}

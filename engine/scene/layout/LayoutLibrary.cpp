@@ -70,6 +70,14 @@ void LayoutLibrary::loadFileInto(std::string_view name, std::vector<std::string>
     }
     auto text = Storage::readFile(path);
     if (!text) throw LayoutError(file, "", "cannot read the layout file");
+    if (auto seen = _files.find(file); seen != _files.end() && seen->second.text == *text) {
+        // Loaded before with this very text: what it defines is registered
+        // and checked already. Only the files it includes may have changed.
+        stack.push_back(file);
+        loadIncludes(*seen->second.doc, path, stack);
+        stack.pop_back();
+        return;
+    }
     auto doc = std::make_shared<json>();
     try {
         *doc = json::parse(*text);
@@ -82,19 +90,7 @@ void LayoutLibrary::loadFileInto(std::string_view name, std::vector<std::string>
             throw LayoutError(file, "", "unknown top-level key '" + it.key() +
                                             "' (expected include, animators, templates, objects)");
     stack.push_back(file);
-    if (doc->contains("include")) {
-        const json& inc = (*doc)["include"];
-        if (!inc.is_array()) throw LayoutError(file, "", "'include' must be an array of layout names");
-        for (auto& i : inc) {
-            if (!i.is_string()) throw LayoutError(file, "", "'include' must be an array of layout names");
-            // Named like any layout, but found next to the including file.
-            std::string n = i.get<std::string>();
-            std::filesystem::path p(n);
-            if (p.extension() != ".json") p += ".json";
-            if (p.is_relative()) p = path.parent_path() / p;
-            loadFileInto(p.string(), stack);
-        }
-    }
+    loadIncludes(*doc, path, stack);
     stack.pop_back();
 
     if (doc->contains("animators")) {
@@ -139,13 +135,29 @@ void LayoutLibrary::loadFileInto(std::string_view name, std::vector<std::string>
             }
         }
     }
-    _files[file] = doc;
+    _files[file] = Loaded{std::move(*text), doc};
+}
+
+void LayoutLibrary::loadIncludes(const json& doc, const std::filesystem::path& path, std::vector<std::string>& stack) {
+    if (!doc.contains("include")) return;
+    const std::string file = path.string();
+    const json& inc = doc["include"];
+    if (!inc.is_array()) throw LayoutError(file, "", "'include' must be an array of layout names");
+    for (auto& i : inc) {
+        if (!i.is_string()) throw LayoutError(file, "", "'include' must be an array of layout names");
+        // Named like any layout, but found next to the including file.
+        std::string n = i.get<std::string>();
+        std::filesystem::path p(n);
+        if (p.extension() != ".json") p += ".json";
+        if (p.is_relative()) p = path.parent_path() / p;
+        loadFileInto(p.string(), stack);
+    }
 }
 
 std::vector<GameObject*> LayoutLibrary::build(std::string_view name, GameObject* parent) {
     loadFile(name);
     std::string file = resolve(name).string();
-    const json& doc = *_files[file];
+    const json& doc = *_files[file].doc;
     std::vector<std::unique_ptr<GameObject>> built;
     BuildContext ctx(*this, _world, file);
     if (doc.contains("objects")) {

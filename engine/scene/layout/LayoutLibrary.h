@@ -33,7 +33,9 @@ public:
     // Parses a file and registers its animators and templates (and those of
     // the files it includes, which are named like layouts but looked up in
     // the including file's folder). Loading a file again replaces what it
-    // defined.
+    // defined; loading it again with the same text keeps it, as it is
+    // registered and checked already (the files it includes are looked at
+    // again all the same).
     void loadFile(std::string_view name);
     // loadFile, then builds the file's objects under `parent` (or as scene
     // roots); returns the new roots.
@@ -53,6 +55,7 @@ public:
 
 private:
     void loadFileInto(std::string_view name, std::vector<std::string>& stack);
+    void loadIncludes(const nlohmann::ordered_json& doc, const std::filesystem::path& path, std::vector<std::string>& stack);
     nlohmann::ordered_json expand(const nlohmann::ordered_json& node, BuildContext& ctx, int depth) const;
     void applyObjectProperty(GameObject& o, const std::string& key, const nlohmann::ordered_json& v, BuildContext& ctx);
 
@@ -63,7 +66,12 @@ private:
     std::map<std::string, std::unique_ptr<Template>, std::less<>> _templates;
     std::map<std::string, std::shared_ptr<const AnimatorController>, std::less<>> _controllers;
     std::map<std::string, std::string, std::less<>> _controllerFile;
-    std::map<std::string, std::shared_ptr<const nlohmann::ordered_json>, std::less<>> _files;
+    // The files loaded, by path: the text each was loaded from and its parse.
+    struct Loaded {
+        std::string text;
+        std::shared_ptr<const nlohmann::ordered_json> doc;
+    };
+    std::map<std::string, Loaded, std::less<>> _files;
 };
 
 } // namespace engine
