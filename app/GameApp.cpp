@@ -30,7 +30,6 @@
 #include "events/EventsServices.h"
 #include "puzzle/BoardMgr.h"
 #include "puzzle/CanvasFlow.h"
-#include "engine/scene/anim/Animator.h"
 #include "platform/SocialServices.h"
 #include "platform/TesraIdSheet.h"
 #include "platform/TesraIdSignInAgain.h"
@@ -220,8 +219,7 @@ void GameApp::InstallServices() {
     ui.leavePuzzleForTitle = [this] {
         // Still on the loading screen no board is up, and the loading screen
         // goes on to the title (or the first puzzle) itself once it is done.
-        CanvasFlow* flow = CanvasFlow::Find(world());
-        if (engine::Animator* canvas = flow ? flow->CanvasAnimator() : nullptr; canvas && canvas->isInState("Loading")) return;
+        if (CanvasFlow* flow = CanvasFlow::Find(world()); flow && flow->LoadingOnScreen()) return;
         if (auto* board = world().find("Board"))
             if (auto* b = board->getComponent<BoardMgr>()) b->ClearBoard();
         LevelMgr.LoadTitleScreen();

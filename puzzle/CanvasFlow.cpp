@@ -127,6 +127,11 @@ bool CanvasFlow::PuzzleOnScreen() const {
     return s == "PuzzleIn" || s == "Puzzle";
 }
 
+bool CanvasFlow::LoadingOnScreen() const {
+    engine::Animator* a = CanvasAnimator();
+    return a && a->currentState() == "Loading";
+}
+
 bool CanvasFlow::TitleOnScreen() const {
     engine::Animator* a = CanvasAnimator();
     if (!a) return false;

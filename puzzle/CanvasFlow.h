@@ -36,6 +36,8 @@ public:
     bool PuzzleOnScreen() const;
     // The title screen is on display.
     bool TitleOnScreen() const;
+    // The loading screen is still up: no other screen has been shown yet.
+    bool LoadingOnScreen() const;
 
     engine::Animator* CanvasAnimator() const;
 
