@@ -15,6 +15,7 @@
 #include "app/Settings.h"
 #include "engine/scene/Engine.h"
 #include "engine/scene/anim/Animator.h"
+#include "engine/storage/Preferences.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Time.h"
 #include "puzzle/CanvasFlow.h"
@@ -64,6 +65,7 @@ void drainFrame(benchmark::State& state, int queuedFiles) {
     for (int i = 0; i < queuedFiles; ++i)
         std::ofstream(data / ChunkFileMessageWriter::FileName("events", 1700000000 + i)) << text;
     engine::Storage::setDataDir(data);
+    engine::Preferences::reload();  // not an earlier run's, kept in memory
     Tesra::Settings::current().headless = true;
     engine::Time::reset();
     {

@@ -36,6 +36,7 @@
 #include "engine/scene/render/Renderer.h"
 #include "engine/scene/ui/Slider.h"
 #include "engine/scene/anim/Animator.h"
+#include "engine/storage/Preferences.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Time.h"
 #include "puzzle/CanvasFlow.h"
@@ -68,6 +69,7 @@ void BM_StartupToInteractiveTitle(benchmark::State& state) {
         std::ofstream(data / "Account") << R"({"_aid":"AAAAAAAAAAAAAAAAAAAAAA","_pid":"BBBBBBBBBBBBBBBBBBBBBB",)"
                                         << R"("_dob":1767225600,"funds":{"gold":500},"progression":{"level":12,"apex":12}})";
         engine::Storage::setDataDir(data);
+        engine::Preferences::reload();  // not an earlier run's, kept in memory
         Tesra::Settings::current().headless = true;
         Tesra::Settings::current().offline = true;
         Tesra::Settings::current().serverUrl = Tesra::Settings::kOfflineServerUrl;

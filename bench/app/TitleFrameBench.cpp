@@ -11,6 +11,7 @@
 #include "engine/scene/Engine.h"
 #include "engine/scene/World.h"
 #include "engine/scene/anim/Animator.h"
+#include "engine/storage/Preferences.h"
 #include "engine/storage/Storage.h"
 #include "engine/time/Time.h"
 #include "puzzle/CanvasFlow.h"
@@ -41,6 +42,10 @@ void titleFrame(benchmark::State& state, bool render) {
     std::ofstream(data / "Account") << R"({"_aid":"AAAAAAAAAAAAAAAAAAAAAA","_pid":"BBBBBBBBBBBBBBBBBBBBBB",)"
                                     << R"("_dob":1767225600,"funds":{"gold":500},"progression":{"level":12,"apex":12}})";
     engine::Storage::setDataDir(data);
+    // Each run is a first look at the title: preferences kept in memory from
+    // an earlier run (the same folder name) would count its title screens,
+    // and every fourth one opens the membership offer over it.
+    engine::Preferences::reload();
     Tesra::Settings::current().headless = true;
     engine::Time::reset();
     {
