@@ -9,6 +9,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/render/DrawCommands.h"
 #include "engine/scene/render/Renderer.h"
+#include "engine/scene/render/SoftwareQuads.h"
 #include "engine/scene/render/Sprite.h"
 #include "engine/scene/ui/Image.h"
 #include "engine/scene/ui/Text.h"
@@ -255,8 +256,9 @@ TEST(Render, TextWrapsAndShrinksToFit) {
 // Triangles as wide as a 4K screen, textured with a large texture: the
 // software renderer's 32-bit filler overflowed on them and read far outside
 // the texture, and in one long list it took pairs of the cut triangles for
-// rectangles and dropped some. Cut down where they are recorded, they draw
-// the texture where they cover: its left half green, its right half blue.
+// rectangles and dropped some. Cut down before they reach the filler, or
+// drawn by the game's own quad mapper, they draw the texture where they
+// cover: its left half green, its right half blue.
 TEST(Render, LargeTexturedTrianglesDrawTheirTextureOnA4KTarget) {
     constexpr int kW = 3840, kH = 2160;
     constexpr Uint32 kGreen = 0x20C040u, kBlue = 0x2040C0u;
@@ -264,8 +266,9 @@ TEST(Render, LargeTexturedTrianglesDrawTheirTextureOnA4KTarget) {
     ASSERT_NE(target, nullptr) << SDL_GetError();
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
     ASSERT_NE(r, nullptr) << SDL_GetError();
-    for (int size : {256, 2048, 4096}) {
-        SCOPED_TRACE("texture " + std::to_string(size) + " px");
+    SoftwareQuads mapper;
+    for (auto [size, quads] : {std::pair{256, false}, {2048, false}, {4096, false}, {4096, true}}) {
+        SCOPED_TRACE("texture " + std::to_string(size) + " px" + (quads ? ", quad mapper" : ", triangles"));
         SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, size, size);
         ASSERT_NE(tex, nullptr) << SDL_GetError();
         std::vector<Uint32> texels(static_cast<size_t>(size) * static_cast<size_t>(size));
@@ -279,8 +282,8 @@ TEST(Render, LargeTexturedTrianglesDrawTheirTextureOnA4KTarget) {
                                     {{kW, kH}, white, {1, 1}}, {{0, kH}, white, {0, 1}}};
         const int idx[6] = {0, 1, 2, 0, 2, 3};
         engine::DrawCommands cmds;
-        cmds.geometry(tex, 1, quad, 4, idx, 6);
-        cmds.replay(r, 0, cmds.size());
+        cmds.geometry(tex, 1 + static_cast<uint64_t>(size), quad, 4, idx, 6);
+        cmds.replay(r, 0, cmds.size(), quads ? &mapper : nullptr);
         SDL_RenderPresent(r);
         int wrong = 0;
         const auto* px = static_cast<const Uint32*>(target->pixels);
@@ -292,8 +295,103 @@ TEST(Render, LargeTexturedTrianglesDrawTheirTextureOnA4KTarget) {
                 if ((px[static_cast<size_t>(y) * stride + static_cast<size_t>(x)] & 0xFFFFFFu) != want) ++wrong;
             }
         EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(mapper.copiesHeld(), quads ? 1u : 0u);
         SDL_DestroyTexture(tex);
     }
     SDL_DestroyRenderer(r);
     SDL_FreeSurface(target);
+}
+
+// A picture turned, scaled and tinted, half transparent, over a striped
+// background, partly off the target and partly clipped away: the quad
+// mapper draws what SDL's triangle filler draws. Only pixels on the
+// picture's edges and on its colour blocks' seams may differ (which pixel
+// centre falls on which side of an edge), and no pixel by more than the
+// blend's rounding elsewhere.
+TEST(Render, TurnedPicturesThroughTheQuadMapperMatchTheTriangleFiller) {
+    constexpr int kW = 320, kH = 240;
+    const Uint32 blocks[4] = {0xFFE03020u, 0x80209040u, 0xFF2040D0u, 0x00FFFFFFu};  // one fully transparent
+    struct Case {
+        const char* name;
+        float degrees, scale, cx, cy;
+        SDL_Color tint;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"tilted a little", 1.2f, 1.0f, 160, 120, {255, 255, 255, 255}, false},
+        {"turned and tinted", 37.f, 1.7f, 150, 110, {255, 217, 138, 115}, false},
+        {"upside down, half off the target", 180.f, 1.3f, 300, 40, {255, 255, 255, 255}, false},
+        {"clipped", -63.f, 2.2f, 160, 120, {200, 120, 60, 200}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* got = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_TRUE(want && got);
+        long long edges = 0, inside = 0;
+        for (SDL_Surface* target : {want, got}) {
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(target);
+            ASSERT_NE(r, nullptr) << SDL_GetError();
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+            for (int x = 0; x < kW; x += 8) {
+                SDL_SetRenderDrawColor(r, static_cast<Uint8>(x), 40, static_cast<Uint8>(255 - x / 2), 255);
+                SDL_Rect stripe{x, 0, 8, kH};
+                SDL_RenderFillRect(r, &stripe);
+            }
+            constexpr int kT = 64;
+            std::vector<Uint32> texels;
+            for (int y = 0; y < kT; ++y)
+                for (int x = 0; x < kT; ++x) texels.push_back(blocks[(y >= kT / 2) * 2 + (x >= kT / 2)]);
+            SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kT, kT);
+            ASSERT_NE(tex, nullptr) << SDL_GetError();
+            SDL_UpdateTexture(tex, nullptr, texels.data(), kT * 4);
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            const float a = c.degrees * 3.14159265f / 180.f, h = kT * c.scale / 2;
+            const float cs = std::cos(a) * h, sn = std::sin(a) * h;
+            auto corner = [&](float x, float y, float u, float v) {
+                return SDL_Vertex{{c.cx + x * cs - y * sn, c.cy + x * sn + y * cs}, c.tint, {u, v}};
+            };
+            const SDL_Vertex quad[4] = {corner(-1, -1, 0, 0), corner(1, -1, 1, 0), corner(1, 1, 1, 1),
+                                        corner(-1, 1, 0, 1)};
+            const int idx[6] = {0, 1, 2, 0, 2, 3};
+            engine::DrawCommands cmds;
+            const SDL_Rect clip{120, 70, 90, 110};
+            cmds.setClip(c.clipped ? &clip : nullptr);
+            cmds.geometry(tex, 7, quad, 4, idx, 6);
+            SoftwareQuads mapper;
+            cmds.replay(r, 0, cmds.size(), target == got ? &mapper : nullptr);
+            SDL_RenderPresent(r);
+            if (target == got) {
+                EXPECT_EQ(mapper.copiesHeld(), 1u) << "drawn by the mapper";
+            }
+            SDL_DestroyTexture(tex);
+            SDL_DestroyRenderer(r);
+        }
+        // Compared away from the edges (inside) and on them; the edges are
+        // the picture's outline and its blocks' seams, a pixel each side.
+        int farOff = 0, offOnEdges = 0;
+        const auto* w = static_cast<const Uint32*>(want->pixels);
+        const auto* g = static_cast<const Uint32*>(got->pixels);
+        const float a = c.degrees * 3.14159265f / 180.f, half = 32 * c.scale;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const Uint32 pw = w[y * want->pitch / 4 + x], pg = g[y * got->pitch / 4 + x];
+                int diff = 0;
+                for (int sh : {0, 8, 16}) diff = std::max(diff, std::abs(int((pw >> sh) & 0xFF) - int((pg >> sh) & 0xFF)));
+                // The pixel centre in the picture's own axes, in picture pixels.
+                const float dx = static_cast<float>(x) + 0.5f - c.cx, dy = static_cast<float>(y) + 0.5f - c.cy;
+                const float lx = dx * std::cos(a) + dy * std::sin(a), ly = -dx * std::sin(a) + dy * std::cos(a);
+                const float margin = 1.5f;
+                const bool onEdge = std::fabs(std::fabs(lx) - half) < margin || std::fabs(std::fabs(ly) - half) < margin ||
+                                    (std::fabs(lx) < margin + c.scale && std::fabs(ly) < half + margin) ||
+                                    (std::fabs(ly) < margin + c.scale && std::fabs(lx) < half + margin);
+                (onEdge ? edges : inside) += 1;
+                if (diff > 2 && !onEdge) ++farOff;
+                if (diff > 2 && onEdge) ++offOnEdges;
+            }
+        EXPECT_EQ(farOff, 0) << "pixels away from the edges that differ by more than rounding";
+        EXPECT_LT(offOnEdges, edges / 4) << "edge pixels that differ";
+        SDL_FreeSurface(want);
+        SDL_FreeSurface(got);
+    }
 }

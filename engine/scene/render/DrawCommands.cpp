@@ -1,5 +1,7 @@
 #include "engine/scene/render/DrawCommands.h"
 
+#include "engine/scene/render/SoftwareQuads.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -47,6 +49,7 @@ DrawCommands::Cmd& DrawCommands::push(Kind k) {
     c.dst = {0, 0, 0, 0};
     c.firstVertex = c.vertexCount = c.firstIndex = c.indexCount = 0;
     c.cut = false;
+    c.quad = false;
     return c;
 }
 
@@ -120,11 +123,15 @@ void DrawCommands::geometry(SDL_Texture* tex, uint64_t serial, const SDL_Vertex*
     c.serial = serial;
     c.firstVertex = static_cast<int>(_verts.size());
     c.firstIndex = static_cast<int>(_idx.size());
+    static const int kQuad[6] = {0, 1, 2, 0, 2, 3};
+    c.quad = tex && count == 4 && idx && idxCount == 6 && std::equal(idx, idx + 6, kQuad);
     const int triangles = (idx ? idxCount : count) / 3;
     auto corner = [&](int t, int k) -> const SDL_Vertex& { return v[idx ? idx[t * 3 + k] : t * 3 + k]; };
+    // A quad is cut, if need be, only when it is drawn by triangles.
     const float maxSpan = tex ? maxSpanFor(tex) : 0.f;
     bool large = false;
-    for (int t = 0; tex && t < triangles && !large; ++t) large = span(corner(t, 0), corner(t, 1), corner(t, 2)) > maxSpan;
+    for (int t = 0; tex && !c.quad && t < triangles && !large; ++t)
+        large = span(corner(t, 0), corner(t, 1), corner(t, 2)) > maxSpan;
     if (!large) {
         c.vertexCount = count;
         c.indexCount = idx ? idxCount : 0;
@@ -162,7 +169,7 @@ size_t DrawCommands::commonPrefix(const DrawCommands& o) const {
     return i;
 }
 
-void DrawCommands::replay(SDL_Renderer* r, size_t from, size_t to) const {
+void DrawCommands::replay(SDL_Renderer* r, size_t from, size_t to, SoftwareQuads* quads) const {
     bool clipped = false;
     SDL_Rect clip{0, 0, 0, 0};
     SDL_RenderSetClipRect(r, nullptr);
@@ -192,20 +199,34 @@ void DrawCommands::replay(SDL_Renderer* r, size_t from, size_t to) const {
                 SDL_SetTextureColorMod(c.tex, 255, 255, 255);
                 SDL_SetTextureAlphaMod(c.tex, 255);
             }
-            if (c.cut) {
-                // One call a triangle: in a longer list the software renderer
-                // takes pairs of triangles for rectangles and dropped some of
-                // these.
-                for (int v = 0; v + 3 <= c.vertexCount; v += 3)
-                    SDL_RenderGeometry(r, c.tex, _verts.data() + c.firstVertex + v, 3, nullptr, 0);
-            } else {
-                SDL_RenderGeometry(r, c.tex, _verts.data() + c.firstVertex, c.vertexCount,
-                                   c.indexCount ? _idx.data() + c.firstIndex : nullptr, c.indexCount);
-            }
+            if (!(c.quad && quads && quads->draw(r, c.tex, c.serial, _verts.data() + c.firstVertex, clipped ? &clip : nullptr)))
+                drawTriangles(r, c);
             break;
         }
     }
     SDL_RenderSetClipRect(r, nullptr);
+}
+
+void DrawCommands::drawTriangles(SDL_Renderer* r, const Cmd& c) const {
+    const SDL_Vertex* v = _verts.data() + c.firstVertex;
+    std::vector<SDL_Vertex> pieces;
+    if (c.quad) {
+        const float maxSpan = maxSpanFor(c.tex);
+        if (span(v[0], v[1], v[2]) > maxSpan || span(v[0], v[2], v[3]) > maxSpan) {
+            appendSplit(pieces, v[0], v[1], v[2], maxSpan, 8);
+            appendSplit(pieces, v[0], v[2], v[3], maxSpan, 8);
+        }
+    }
+    if (c.cut || !pieces.empty()) {
+        // One call a triangle: in a longer list the software renderer takes
+        // pairs of triangles for rectangles and dropped some of these.
+        const SDL_Vertex* t = c.cut ? v : pieces.data();
+        const int n = c.cut ? c.vertexCount : static_cast<int>(pieces.size());
+        for (int k = 0; k + 3 <= n; k += 3) SDL_RenderGeometry(r, c.tex, t + k, 3, nullptr, 0);
+    } else {
+        SDL_RenderGeometry(r, c.tex, v, c.vertexCount, c.indexCount ? _idx.data() + c.firstIndex : nullptr,
+                           c.indexCount);
+    }
 }
 
 } // namespace engine

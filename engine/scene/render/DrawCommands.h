@@ -12,6 +12,8 @@
 
 namespace engine {
 
+class SoftwareQuads;
+
 class DrawCommands {
 public:
     void clear();
@@ -26,15 +28,17 @@ public:
     // address.
     void copy(SDL_Texture* tex, uint64_t serial, const SDL_Rect& src, const SDL_FRect& dst, SDL_Color c,
               SDL_RendererFlip flip = SDL_FLIP_NONE);
-    // Triangles in window pixels; tex may be null for plain colour.
+    // Triangles in window pixels; tex may be null for plain colour. Four
+    // corners with the indices {0, 1, 2, 0, 2, 3} are a picture's quad.
     void geometry(SDL_Texture* tex, uint64_t serial, const SDL_Vertex* v, int count, const int* idx, int idxCount);
 
     // How many leading calls this list and `other` have in common.
     size_t commonPrefix(const DrawCommands& other) const;
 
     // Issues calls [from, to) on the renderer's current target; leaves the
-    // clip rectangle off.
-    void replay(SDL_Renderer* r, size_t from, size_t to) const;
+    // clip rectangle off. With `quads` (software renderers) pictures' quads
+    // are drawn by it.
+    void replay(SDL_Renderer* r, size_t from, size_t to, SoftwareQuads* quads = nullptr) const;
 
     void swap(DrawCommands& other) noexcept;
 
@@ -51,9 +55,11 @@ private:
         SDL_Rect src;
         SDL_FRect dst;
         int firstVertex, vertexCount, firstIndex, indexCount;
-        bool cut;  // triangles cut down for the software renderer, drawn one by one
+        bool cut;   // triangles cut down for the software renderer, drawn one by one
+        bool quad;  // a picture's quad: four corners, the indices {0, 1, 2, 0, 2, 3}
     };
     bool same(const Cmd& a, const DrawCommands& other, const Cmd& b) const;
+    void drawTriangles(SDL_Renderer* r, const Cmd& c) const;
     Cmd& push(Kind k);
 
     std::vector<Cmd> _cmds;

@@ -22,6 +22,9 @@ Uint8 to8(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.
 Renderer::Renderer(SDL_Renderer* sdl, uint32_t screenFormat) : _sdl(sdl), _screenFormat(screenFormat) {
     SDL_SetRenderDrawBlendMode(_sdl, SDL_BLENDMODE_BLEND);
     _textures.reserve(256);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(_sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) && SDL_RenderTargetSupported(_sdl))
+        _softwareQuads = &_quads;
 }
 
 Renderer::~Renderer() {
@@ -138,6 +141,7 @@ SDL_Texture* Renderer::standIn(const Sprite* sprite) const {
 
 void Renderer::collectGarbage() {
     ++_frame;
+    _quads.endFrame();
     if (_frame % 60 != 0) return;
     for (auto it = _textures.begin(); it != _textures.end();) {
         bool dead = it->second.sprite.expired();
@@ -292,7 +296,7 @@ void Renderer::clearTarget() {
 
 void Renderer::repaintInFull() {
     clearTarget();
-    _lastCmds.replay(_sdl, 0, _lastCmds.size());
+    replay(_lastCmds, 0, _lastCmds.size());
 }
 
 void Renderer::drawRecorded(size_t prefix, bool always) {
@@ -309,7 +313,7 @@ void Renderer::drawRecorded(size_t prefix, bool always) {
     if (want > _cached) {
         SDL_SetRenderTarget(_sdl, _cache);
         if (_cached == 0) clearTarget();
-        _frameCmds.replay(_sdl, _cached, want);
+        replay(_frameCmds, _cached, want);
         _cached = want;
         SDL_SetRenderTarget(_sdl, nullptr);
     }
@@ -319,7 +323,7 @@ void Renderer::drawRecorded(size_t prefix, bool always) {
     } else {
         clearTarget();
     }
-    _frameCmds.replay(_sdl, _cached, n);
+    replay(_frameCmds, _cached, n);
     _lastPrefix = prefix;
     _lastCmds.swap(_frameCmds);
     _valid = true;

@@ -23,6 +23,7 @@
 #include "engine/jobs/JobPool.h"
 #include "engine/scene/Math.h"
 #include "engine/scene/render/DrawCommands.h"
+#include "engine/scene/render/SoftwareQuads.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -100,6 +101,7 @@ private:
     void clearTarget();
     bool makeCache();
     void dropCache();
+    void replay(const DrawCommands& cmds, size_t from, size_t to) { cmds.replay(_sdl, from, to, _softwareQuads); }
     struct Key {
         const Sprite* sprite;
         int w, h;
@@ -147,6 +149,8 @@ private:
     uint32_t _screenFormat;
     uint64_t _serials = 0;  // textures made so far
     DrawCommands _frameCmds, _lastCmds;
+    SoftwareQuads _quads;
+    SoftwareQuads* _softwareQuads = nullptr;  // &_quads for SDL's software renderer
     bool _valid = false;      // _lastCmds is what the screen shows
     SDL_Texture* _cache = nullptr;
     int _cacheW = 0, _cacheH = 0;
