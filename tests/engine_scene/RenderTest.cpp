@@ -11,6 +11,7 @@
 #include "engine/scene/render/Renderer.h"
 #include "engine/scene/render/SoftwareQuads.h"
 #include "engine/scene/render/Sprite.h"
+#include "engine/scene/render/TintedTextures.h"
 #include "engine/scene/ui/Image.h"
 #include "engine/scene/ui/Text.h"
 
@@ -394,4 +395,82 @@ TEST(Render, TurnedPicturesThroughTheQuadMapperMatchTheTriangleFiller) {
         SDL_FreeSurface(want);
         SDL_FreeSurface(got);
     }
+}
+
+// A picture drawn in one tint frame after frame is drawn from a tinted copy
+// from its second frame on, with the pixels the blitter's own tinting gives
+// (to the blends' rounding); a tint that changes every frame (a fade) never gets a
+// copy; copies no frame asks for are released after a while.
+TEST(Render, SteadyTintsDrawFromTintedCopiesWithTheBlittersPixels) {
+    constexpr int kW = 96, kH = 64;
+    SDL_Surface* want = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* got = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_TRUE(want && got);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(want);
+    SDL_Renderer* r2 = SDL_CreateSoftwareRenderer(got);
+    ASSERT_TRUE(r && r2) << SDL_GetError();
+    auto texture = [](SDL_Renderer* on) {
+        std::vector<Uint32> texels;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 48; ++x)
+                texels.push_back((static_cast<Uint32>(x * 5 + y) << 24) | (static_cast<Uint32>(x * 5) << 16) |
+                                 (static_cast<Uint32>(255 - y * 7) << 8) | 0x40u);
+        SDL_Texture* t = SDL_CreateTexture(on, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 48, 32);
+        SDL_UpdateTexture(t, nullptr, texels.data(), 48 * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        return t;
+    };
+    SDL_Texture* a = texture(r);
+    SDL_Texture* b = texture(r2);
+    const SDL_Color tint{255, 160, 40, 200};
+    TintedTextures tinted;
+    EXPECT_EQ(tinted.find(r2, b, 5, tint), nullptr) << "not on its first frame";
+    EXPECT_EQ(tinted.find(r2, b, 5, tint), nullptr) << "nor asked for again in the same frame";
+    tinted.endFrame();
+    SDL_Texture* copy = tinted.find(r2, b, 5, tint);
+    ASSERT_NE(copy, nullptr) << "the second frame running draws from a copy";
+    EXPECT_EQ(tinted.find(r2, b, 5, tint), copy);
+    EXPECT_EQ(tinted.find(r2, b, 5, SDL_Color{255, 255, 255, 255}), nullptr) << "no tint, no copy";
+
+    const SDL_Rect dst{20, 10, 48, 32}, scaled{4, 2, 90, 60};
+    for (const SDL_Rect& d : {dst, scaled}) {
+        for (auto [ren, surf] : {std::pair{r, want}, std::pair{r2, got}}) {
+            SDL_SetRenderDrawColor(ren, 30, 90, 150, 255);
+            SDL_RenderClear(ren);
+        }
+        SDL_SetTextureColorMod(a, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(a, tint.a);
+        SDL_RenderCopy(r, a, nullptr, &d);
+        SDL_RenderCopy(r2, copy, nullptr, &d);
+        SDL_RenderPresent(r);
+        SDL_RenderPresent(r2);
+        int worst = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const Uint32 pw = static_cast<const Uint32*>(want->pixels)[y * want->pitch / 4 + x];
+                const Uint32 pg = static_cast<const Uint32*>(got->pixels)[y * got->pitch / 4 + x];
+                for (int sh : {0, 8, 16}) {
+                    const int diff = std::abs(int((pw >> sh) & 0xFF) - int((pg >> sh) & 0xFF));
+                    worst = std::max(worst, diff);
+                }
+            }
+        // The fast blend rounds its own way: at most 3 in 255 apart.
+        EXPECT_LE(worst, 3) << (d.w == 48 ? "as large" : "scaled");
+    }
+
+    // A fade: a new alpha every frame never gets a copy.
+    for (Uint8 alpha = 250; alpha > 200; alpha -= 5) {
+        EXPECT_EQ(tinted.find(r2, b, 5, SDL_Color{255, 160, 40, alpha}), nullptr);
+        tinted.endFrame();
+    }
+    EXPECT_EQ(tinted.held(), 1u);
+    // Asked for no more: released within a few seconds of frames.
+    for (int f = 0; f < 200; ++f) tinted.endFrame();
+    EXPECT_EQ(tinted.held(), 0u);
+    SDL_DestroyTexture(a);
+    SDL_DestroyTexture(b);
+    SDL_DestroyRenderer(r);
+    SDL_DestroyRenderer(r2);
+    SDL_FreeSurface(want);
+    SDL_FreeSurface(got);
 }

@@ -23,8 +23,8 @@ Renderer::Renderer(SDL_Renderer* sdl, uint32_t screenFormat) : _sdl(sdl), _scree
     SDL_SetRenderDrawBlendMode(_sdl, SDL_BLENDMODE_BLEND);
     _textures.reserve(256);
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(_sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) && SDL_RenderTargetSupported(_sdl))
-        _softwareQuads = &_quads;
+    _software = SDL_GetRendererInfo(_sdl, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+                SDL_RenderTargetSupported(_sdl);
 }
 
 Renderer::~Renderer() {
@@ -39,6 +39,7 @@ Vec2 Renderer::outputSize() const {
 }
 
 void Renderer::clearTextures() {
+    _tinted.clear();
     for (auto& [k, e] : _textures) SDL_DestroyTexture(e.tex);
     _textures.clear();
     _pending.clear();
@@ -142,6 +143,7 @@ SDL_Texture* Renderer::standIn(const Sprite* sprite) const {
 void Renderer::collectGarbage() {
     ++_frame;
     _quads.endFrame();
+    _tinted.endFrame();
     if (_frame % 60 != 0) return;
     for (auto it = _textures.begin(); it != _textures.end();) {
         bool dead = it->second.sprite.expired();
@@ -212,6 +214,14 @@ void Renderer::drawTexture(SDL_Texture* tex, const Rect& src, const Affine& m, c
         SDL_FRect d{x0, y0, std::round(std::max(p0.x, p1.x)) - x0, std::round(std::max(p0.y, p1.y)) - y0};
         if (d.w <= 0 || d.h <= 0) return;
         int flip = mirrored ? (m.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.d < 0 ? SDL_FLIP_VERTICAL : 0) : SDL_FLIP_NONE;
+        if (_software) {
+            if (SDL_Texture* tinted = _tinted.find(_sdl, tex, serialOf(tex), col)) {
+                if (serialOf(tinted) == 0)
+                    SDL_SetTextureUserData(tinted, reinterpret_cast<void*>(static_cast<uintptr_t>(++_serials)));
+                tex = tinted;
+                col = SDL_Color{255, 255, 255, 255};
+            }
+        }
         _frameCmds.copy(tex, serialOf(tex), s, d, col, static_cast<SDL_RendererFlip>(flip));
         return;
     }

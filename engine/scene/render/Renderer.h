@@ -24,6 +24,7 @@
 #include "engine/scene/Math.h"
 #include "engine/scene/render/DrawCommands.h"
 #include "engine/scene/render/SoftwareQuads.h"
+#include "engine/scene/render/TintedTextures.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -101,7 +102,9 @@ private:
     void clearTarget();
     bool makeCache();
     void dropCache();
-    void replay(const DrawCommands& cmds, size_t from, size_t to) { cmds.replay(_sdl, from, to, _softwareQuads); }
+    void replay(const DrawCommands& cmds, size_t from, size_t to) {
+        cmds.replay(_sdl, from, to, _software ? &_quads : nullptr);
+    }
     struct Key {
         const Sprite* sprite;
         int w, h;
@@ -149,8 +152,10 @@ private:
     uint32_t _screenFormat;
     uint64_t _serials = 0;  // textures made so far
     DrawCommands _frameCmds, _lastCmds;
+    // For SDL's software renderer only.
+    bool _software = false;
     SoftwareQuads _quads;
-    SoftwareQuads* _softwareQuads = nullptr;  // &_quads for SDL's software renderer
+    TintedTextures _tinted;
     bool _valid = false;      // _lastCmds is what the screen shows
     SDL_Texture* _cache = nullptr;
     int _cacheW = 0, _cacheH = 0;

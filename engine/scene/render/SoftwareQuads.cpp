@@ -51,46 +51,16 @@ SDL_Texture* SoftwareQuads::scratch(SDL_Renderer* r, int w, int h) {
     return _scratch;
 }
 
-const SoftwareQuads::Texels* SoftwareQuads::texels(SDL_Renderer* r, SDL_Texture* tex, uint64_t serial) {
+const Texels* SoftwareQuads::texels(SDL_Renderer* r, SDL_Texture* tex, uint64_t serial) {
     auto it = _texels.find(serial);
     if (it != _texels.end()) {
         it->second.lastUsed = _frame;
-        return &it->second;
+        return &it->second.texels;
     }
-    int w = 0, h = 0;
-    if (SDL_QueryTexture(tex, nullptr, nullptr, &w, &h) != 0 || w <= 0 || h <= 0) return nullptr;
-    // Copied unblended onto a cleared target of its size and read back.
-    SDL_Texture* copy = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
-    if (!copy) return nullptr;
-    Texels t;
-    t.w = w;
-    t.h = h;
+    Held t;
+    if (!readTexels(r, tex, t.texels)) return nullptr;
     t.lastUsed = _frame;
-    t.argb.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    SDL_Texture* back = SDL_GetRenderTarget(r);
-    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
-    SDL_GetTextureBlendMode(tex, &mode);
-    Uint8 cr = 255, cg = 255, cb = 255, ca = 255;
-    SDL_GetTextureColorMod(tex, &cr, &cg, &cb);
-    SDL_GetTextureAlphaMod(tex, &ca);
-    bool ok = SDL_SetRenderTarget(r, copy) == 0;
-    if (ok) {
-        SDL_RenderSetClipRect(r, nullptr);
-        SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
-        SDL_RenderClear(r);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
-        SDL_SetTextureColorMod(tex, 255, 255, 255);
-        SDL_SetTextureAlphaMod(tex, 255);
-        ok = SDL_RenderCopy(r, tex, nullptr, nullptr) == 0 &&
-             SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, t.argb.data(), w * 4) == 0;
-        SDL_SetTextureBlendMode(tex, mode);
-        SDL_SetTextureColorMod(tex, cr, cg, cb);
-        SDL_SetTextureAlphaMod(tex, ca);
-        SDL_SetRenderTarget(r, back);
-    }
-    SDL_DestroyTexture(copy);
-    if (!ok) return nullptr;
-    return &_texels.emplace(serial, std::move(t)).first->second;
+    return &_texels.emplace(serial, std::move(t)).first->second.texels;
 }
 
 bool SoftwareQuads::draw(SDL_Renderer* r, SDL_Texture* tex, uint64_t serial, const SDL_Vertex q[4],

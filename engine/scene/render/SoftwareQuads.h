@@ -10,6 +10,8 @@
 // The texels come from a copy of the texture read back once, kept while the
 // texture is drawn turned.
 
+#include "engine/scene/render/TexelReadback.h"
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -38,15 +40,14 @@ public:
     size_t copiesHeld() const { return _texels.size(); }
 
 private:
-    struct Texels {
-        std::vector<uint32_t> argb;
-        int w = 0, h = 0;
+    struct Held {
+        Texels texels;
         unsigned long long lastUsed = 0;
     };
     const Texels* texels(SDL_Renderer* r, SDL_Texture* tex, uint64_t serial);
     SDL_Texture* scratch(SDL_Renderer* r, int w, int h);
 
-    std::unordered_map<uint64_t, Texels> _texels;  // by texture serial
+    std::unordered_map<uint64_t, Held> _texels;  // by texture serial
     SDL_Texture* _scratch = nullptr;
     int _w = 0, _h = 0;
     unsigned long long _frame = 0;
