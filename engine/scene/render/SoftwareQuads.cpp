@@ -51,16 +51,24 @@ SDL_Texture* SoftwareQuads::scratch(SDL_Renderer* r, int w, int h) {
     return _scratch;
 }
 
-const Texels* SoftwareQuads::texels(SDL_Renderer* r, SDL_Texture* tex, uint64_t serial) {
+const uint32_t* SoftwareQuads::texels(SDL_Renderer* r, SDL_Texture* tex, uint64_t serial, SDL_Color c,
+                                      Texels*& size) {
     auto it = _texels.find(serial);
-    if (it != _texels.end()) {
-        it->second.lastUsed = _frame;
-        return &it->second.texels;
+    if (it == _texels.end()) {
+        Held t;
+        if (!readTexels(r, tex, t.texels)) return nullptr;
+        it = _texels.emplace(serial, std::move(t)).first;
     }
-    Held t;
-    if (!readTexels(r, tex, t.texels)) return nullptr;
-    t.lastUsed = _frame;
-    return &_texels.emplace(serial, std::move(t)).first->second.texels;
+    Held& h = it->second;
+    h.lastUsed = _frame;
+    size = &h.texels;
+    if (sameColor(c, SDL_Color{255, 255, 255, 255})) return h.texels.argb.data();
+    if (h.tinted.size() != h.texels.argb.size() || !sameColor(c, h.tint)) {
+        h.tinted.resize(h.texels.argb.size());
+        tintTexels(h.texels.argb.data(), h.tinted.data(), h.tinted.size(), c);
+        h.tint = c;
+    }
+    return h.tinted.data();
 }
 
 bool SoftwareQuads::draw(SDL_Renderer* r, SDL_Texture* tex, uint64_t serial, const SDL_Vertex q[4],
@@ -98,8 +106,9 @@ bool SoftwareQuads::draw(SDL_Renderer* r, SDL_Texture* tex, uint64_t serial, con
     const SDL_Rect target{0, 0, tw, th};
     if (!SDL_IntersectRect(&area, &target, &area)) return true;
     if (clip && !SDL_IntersectRect(&area, clip, &area)) return true;
-    const Texels* tx = texels(r, tex, serial);
-    if (!tx) return false;
+    Texels* tx = nullptr;
+    const uint32_t* src = texels(r, tex, serial, col, tx);
+    if (!src) return false;
     SDL_Texture* pic = scratch(r, area.w, area.h);
     if (!pic) return false;
     SDL_RenderSetClipRect(r, clip);  // reading texels back may have changed it
@@ -117,7 +126,6 @@ bool SoftwareQuads::draw(SDL_Renderer* r, SDL_Texture* tex, uint64_t serial, con
     int ulo, uhi, vlo, vhi;
     texRange(q[0].tex_coord.x, q[1].tex_coord.x, q[2].tex_coord.x, q[3].tex_coord.x, tx->w, ulo, uhi);
     texRange(q[0].tex_coord.y, q[1].tex_coord.y, q[2].tex_coord.y, q[3].tex_coord.y, tx->h, vlo, vhi);
-    const bool tinted = !sameColor(col, SDL_Color{255, 255, 255, 255});
 
     void* pixels = nullptr;
     int pitch = 0;
@@ -146,14 +154,7 @@ bool SoftwareQuads::draw(SDL_Renderer* r, SDL_Texture* tex, uint64_t serial, con
                 continue;
             }
             const int ui = std::clamp(static_cast<int>(u), ulo, uhi), vi = std::clamp(static_cast<int>(v), vlo, vhi);
-            uint32_t p = tx->argb[static_cast<size_t>(vi) * static_cast<size_t>(tx->w) + static_cast<size_t>(ui)];
-            if (tinted) {
-                // The blitter's modulation: each channel times the tint, / 255.
-                const uint32_t a = ((p >> 24) * col.a) / 255, rr = (((p >> 16) & 0xff) * col.r) / 255,
-                               g = (((p >> 8) & 0xff) * col.g) / 255, b = ((p & 0xff) * col.b) / 255;
-                p = (a << 24) | (rr << 16) | (g << 8) | b;
-            }
-            row[i] = p;
+            row[i] = src[static_cast<size_t>(vi) * static_cast<size_t>(tx->w) + static_cast<size_t>(ui)];
         }
     }
     SDL_UnlockTexture(pic);

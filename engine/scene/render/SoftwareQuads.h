@@ -43,8 +43,14 @@ private:
     struct Held {
         Texels texels;
         unsigned long long lastUsed = 0;
+        // The texels in the tint they were last drawn with (a glow keeps its
+        // tint from frame to frame).
+        std::vector<uint32_t> tinted;
+        SDL_Color tint{255, 255, 255, 255};
     };
-    const Texels* texels(SDL_Renderer* r, SDL_Texture* tex, uint64_t serial);
+    // The texture's texels in tint `c` (nullptr: cannot be read); `size`
+    // gets their width and height.
+    const uint32_t* texels(SDL_Renderer* r, SDL_Texture* tex, uint64_t serial, SDL_Color c, Texels*& size);
     SDL_Texture* scratch(SDL_Renderer* r, int w, int h);
 
     std::unordered_map<uint64_t, Held> _texels;  // by texture serial

@@ -38,4 +38,13 @@ bool readTexels(SDL_Renderer* r, SDL_Texture* tex, Texels& out) {
     return true;
 }
 
+void tintTexels(const uint32_t* in, uint32_t* out, size_t n, SDL_Color c) {
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t p = in[i];
+        const uint32_t a = ((p >> 24) * c.a) / 255, r = (((p >> 16) & 0xff) * c.r) / 255,
+                       g = (((p >> 8) & 0xff) * c.g) / 255, b = ((p & 0xff) * c.b) / 255;
+        out[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+
 } // namespace engine

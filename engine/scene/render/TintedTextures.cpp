@@ -51,12 +51,7 @@ SDL_Texture* TintedTextures::find(SDL_Renderer* r, SDL_Texture* tex, uint64_t se
         e.failed = true;
         return nullptr;
     }
-    // The blitter's modulation: each channel times the tint, / 255.
-    for (uint32_t& p : t.argb) {
-        const uint32_t a = ((p >> 24) * c.a) / 255, red = (((p >> 16) & 0xff) * c.r) / 255,
-                       g = (((p >> 8) & 0xff) * c.g) / 255, b = ((p & 0xff) * c.b) / 255;
-        p = (a << 24) | (red << 16) | (g << 8) | b;
-    }
+    tintTexels(t.argb.data(), t.argb.data(), t.argb.size(), c);
     e.tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, t.w, t.h);
     if (!e.tex || SDL_UpdateTexture(e.tex, nullptr, t.argb.data(), t.w * 4) != 0) {
         if (e.tex) SDL_DestroyTexture(e.tex);
