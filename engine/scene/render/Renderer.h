@@ -11,6 +11,11 @@
 // kept drawn in a picture of the screen, which is copied in before the rest
 // is drawn on top: the same calls in the same order, so the same pixels.
 //
+// On SDL's software renderer two kinds of picture take the game's own way,
+// several times faster than SDL's general per-pixel paths: turned pictures
+// (SoftwareQuads.h) and pictures in a tint that holds from frame to frame
+// (TintedTextures.h).
+//
 // Rasterising vector artwork takes tens of milliseconds for a full-screen
 // background. With background rasters on (a window's renderer), a size not
 // rasterised yet is drawn by a background job: until it is done the artwork
