@@ -19,8 +19,9 @@ void narrow(double s0, double ds, int n, int& lo, int& hi) {
     }
     double a = -s0 / ds, b = (1 - s0) / ds;
     if (a > b) std::swap(a, b);
-    lo = std::max(lo, static_cast<int>(std::max(-1.0, std::floor(a) - 1)));
-    hi = std::min(hi, static_cast<int>(std::min(static_cast<double>(n), std::ceil(b) + 1)));
+    const double last = static_cast<double>(n);
+    lo = std::max(lo, static_cast<int>(std::clamp(std::floor(a) - 1, -1.0, last)));
+    hi = std::min(hi, static_cast<int>(std::clamp(std::ceil(b) + 1, -1.0, last)));
 }
 
 } // namespace
@@ -95,7 +96,13 @@ bool SoftwareQuads::draw(SDL_Renderer* r, SDL_Texture* tex, uint64_t serial, con
         y0 = std::min<double>(y0, q[k].position.y);
         y1 = std::max<double>(y1, q[k].position.y);
     }
-    if (!(x1 - x0 < 1e5 && y1 - y0 < 1e5)) return false;  // not finite, or absurd
+    // Not finite, or absurd: SDL's way. Texture coordinates stay on the
+    // texture (a picture's part of it).
+    if (!(x1 - x0 < 1e5 && y1 - y0 < 1e5 && std::fabs(x0) < 1e6 && std::fabs(y0) < 1e6)) return false;
+    for (int k = 0; k < 4; ++k)
+        if (!(q[k].tex_coord.x >= -1e-4f && q[k].tex_coord.x <= 1.0001f && q[k].tex_coord.y >= -1e-4f &&
+              q[k].tex_coord.y <= 1.0001f))
+            return false;
     const double det = e1x * e2y - e1y * e2x;
     if (std::fabs(det) < 1e-9) return true;  // no area: nothing shows
     int tw = 0, th = 0;
