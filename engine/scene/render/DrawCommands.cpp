@@ -128,7 +128,7 @@ void DrawCommands::geometry(SDL_Texture* tex, uint64_t serial, const SDL_Vertex*
     const int triangles = (idx ? idxCount : count) / 3;
     auto corner = [&](int t, int k) -> const SDL_Vertex& { return v[idx ? idx[t * 3 + k] : t * 3 + k]; };
     // A quad is cut, if need be, only when it is drawn by triangles.
-    const float maxSpan = tex ? maxSpanFor(tex) : 0.f;
+    const float maxSpan = tex && !c.quad ? maxSpanFor(tex) : 0.f;
     bool large = false;
     for (int t = 0; tex && !c.quad && t < triangles && !large; ++t)
         large = span(corner(t, 0), corner(t, 1), corner(t, 2)) > maxSpan;
